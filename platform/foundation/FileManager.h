@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The phone's file manager on the local file system. Operations report success as bool and never
+// throw; callers that ignore the outcome may.
+class FileManager {
+public:
+    static bool fileExists(const QString& path);
+    static bool isDirectory(const QString& path);
+    // Entry names one level deep (no "." or ".."), hidden ones included; empty when unreadable.
+    static QStringList contentsOfDirectory(const QString& path);
+    static bool createDirectory(const QString& path, bool withIntermediates = true);
+    // Removes a file or a whole folder.
+    static bool removeItem(const QString& path);
+    static std::optional<QByteArray> readFile(const QString& path);
+    // Replaces the file in one step (write to a temporary file beside it, then rename), so a
+    // reader never sees half a file. Fails when the folder does not exist.
+    static bool writeFileAtomically(const QString& path, const QByteArray& data);
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// Where the phone's folders live on this machine. The sandbox holds the simulator's home folder
+// and (in simulator mode) the device root; in device mode the device root is a copy or mount of
+// a phone's file system. Environment variables win over the settings file, so tests can point
+// everything at temporary folders.
+class Paths {
+public:
+    // The folder holding the sandbox home and the simulator's device root:
+    // PAPYRANT_SANDBOX, else $XDG_DATA_HOME/Papyrant (~/.local/share/Papyrant).
+    static QString sandbox();
+    // The simulator's home folder: <sandbox>/home. Created on demand.
+    static QString homeDirectory();
+    // PAPYRANT_DEVICE_ROOT, else the "deviceRoot" setting, else <sandbox>/device.
+    static QString deviceRoot();
+    // True when a device root was given (environment or settings): device mode.
+    static bool isDeviceMode();
+    // The application bundle: PAPYRANT_BUNDLE, else the folder of the running executable.
+    static QString bundlePath();
+    // A resource of the bundle ("Translations", "plist") or an empty string when it is missing.
+    static QString pathForResource(const QString& name, const QString& type);
+    // Maps an absolute phone path ("/var/mobile/...", "/private/var/mobile/...", "~/Library/...")
+    // to the device root. A path with ".." segments that would leave the root, or a relative
+    // path, gives an empty string: callers treat it as missing.
+    static QString resolvePhonePath(const QString& phonePath);
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+using LogSeverity = std::int32_t;
+
+// Severity values shared by the whole system.
+namespace Severity {
+inline constexpr LogSeverity Critical = 2;
+inline constexpr LogSeverity Severe = 1;
+inline constexpr LogSeverity Info = 0;
+inline constexpr LogSeverity Dev = -1;
+} // namespace Severity
+
+// The file logger and keeper of the data folder's location. Class operations only.
+class VelmoraLogger {
+public:
+    VelmoraLogger() = delete;
+
+    static QString docsPath();
+    static QString logFilePath();
+    // A null QString is written as "(null)".
+    static void log(const QString& message, LogSeverity severity);
+    static bool isSimulator();
+};
