@@ -168,3 +168,22 @@ TEST(ConversationLoader, HandleFileOnGeneration5ListsNothingButReadsNoWrongTable
     EXPECT_TRUE(l.lists.iMessageAddressList.isEmpty());
     EXPECT_TRUE(l.log().contains(QStringLiteral("DEV:iOS 5 all iMessage contacts loaded")));
 }
+
+TEST(ConversationLoader, SimulatorReadsTheBundledSample) {
+    // The bundle is the build tree, where the sample is generated.
+    if (qEnvironmentVariableIsEmpty("PAPYRANT_BUNDLE")) {
+        qputenv("PAPYRANT_BUNDLE", PAPYRANT_BUILD_DIR);
+    }
+    TestSandbox sandbox(QStringLiteral("6.1"), QStringLiteral("iPhone Simulator"));
+    ASSERT_FALSE(ConversationLoader::databasePath().isEmpty())
+        << "sms6.db is built with the bundle";
+    const Lists lists = ConversationLoader(taggedLookups()).load();
+    // In the order SQLite returns them (here the order of the handle table's unique index).
+    EXPECT_EQ(lists.smsAddressList,
+              ids({"+12125550187", "+14155550132", "+447700900277", "+447700900461"}));
+    EXPECT_EQ(lists.GIDs.value(0), ids({"8"}));
+    EXPECT_EQ(lists.iMessageAddressList,
+              ids({"+14155550132", "+14155550168", "+393475550193", "+447700900461",
+                   "+447700900812", "daniel.kim@example.com"}));
+    EXPECT_EQ(lists.names.size(), 10);
+}

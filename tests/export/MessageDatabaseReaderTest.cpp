@@ -1,5 +1,6 @@
 #include "export/MessageDatabaseReader.h"
 
+#include "platform/foundation/Paths.h"
 #include "tests/export/MessageDbTestSupport.h"
 
 #include <QFile>
@@ -475,4 +476,41 @@ TEST(MessageDatabaseReader, MessageAndPictureRecordsByKind) {
 
     const QStringList log = MessageDbFixture::logLines();
     EXPECT_TRUE(log.contains(QStringLiteral("DEV:OLD EXTRACTOR ADDRESS +15551230")));
+}
+
+TEST(MessageDatabaseReader, SampleDatabaseHoldsNonLatinTextsAndPictures) {
+    // The bundle is the build tree, where the sample is generated.
+    if (qEnvironmentVariableIsEmpty("PAPYRANT_BUNDLE")) {
+        qputenv("PAPYRANT_BUNDLE", PAPYRANT_BUILD_DIR);
+    }
+    TestSandbox sandbox(QStringLiteral("6.1"), QStringLiteral("iPhone Simulator"));
+    // The sample's pictures live beside it, laid out as below /var/mobile.
+    MessageDbFixture::copyTree(Paths::bundlePath() + QStringLiteral("/resources/sms6-pictures"),
+                               sandbox.phonePath(QStringLiteral("/var/mobile")));
+    Reader reader;
+    reader.setOptions(streaming(true));
+    ASSERT_TRUE(reader.open(Reader::databasePath()));
+    const QList<QStringList> gids{
+        {QStringLiteral("1")}, {QStringLiteral("3")}, {QStringLiteral("5")}, {QStringLiteral("8")}};
+    const QList<QStringList> guids{{QStringLiteral("2")}, {QStringLiteral("4")},
+                                   {QStringLiteral("6")}, {QStringLiteral("7")},
+                                   {QStringLiteral("9")}, {QStringLiteral("10")}};
+    EXPECT_EQ(reader.countMessages(gids, guids), 34);
+    const auto sms = readSms(reader, gids);
+    const auto imsg = readIMessage(reader, guids);
+    EXPECT_EQ(sms.size() + imsg.size(), 34u);
+    const QString all = (texts(sms) + texts(imsg)).join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("\u0645\u0631\u062D\u0628\u0627")));       // Arabic
+    EXPECT_TRUE(all.contains(QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442"))); // Cyrillic
+    EXPECT_TRUE(all.contains(QStringLiteral("\u4F60\u597D")));                         // Chinese
+    int pictures = 0;
+    for (const auto* rows : {&sms, &imsg}) {
+        for (const ReadRow& row : *rows) {
+            for (const auto& picture : row.pictures) {
+                EXPECT_TRUE(QFile::exists(picture.localPath)) << picture.phonePath.toStdString();
+                ++pictures;
+            }
+        }
+    }
+    EXPECT_EQ(pictures, 3);
 }
