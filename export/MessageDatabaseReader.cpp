@@ -667,6 +667,22 @@ QList<MessageDatabaseReader::Picture> MessageDatabaseReader::pictures(const Mess
     return {};
 }
 
+QList<QMap<QString, QString>> MessageDatabaseReader::records(const MessageRow& row,
+                                                             const QString& name) {
+    const QMap<QString, QString> message = row.messageRecord(name);
+    QList<QMap<QString, QString>> out;
+    if (row.service == Service::Sms) {
+        out.append(message);
+    }
+    for (const Picture& picture : pictures(row)) {
+        out.append(row.pictureRecord(message, picture.localPath));
+    }
+    if (row.service == Service::IMessage) {
+        out.append(message);
+    }
+    return out;
+}
+
 QList<MessageDatabaseReader::Picture> MessageDatabaseReader::mmsPictures(const MessageRow& row) {
     if (options_.run == Run::Streaming) {
         logDev(QStringLiteral("IT's MMS!"));

@@ -104,6 +104,11 @@ public:
     // (the lookup logs its trail).
     QList<Picture> pictures(const MessageRow& row);
 
+    // The mixed run's records of one row, in collection order: an SMS message record and then
+    // its picture records, or an iMessage's picture records and then its message record. Looks
+    // the pictures up like pictures(); a picture record's "attachment" is the local path.
+    QList<QMap<QString, QString>> records(const MessageRow& row, const QString& name);
+
     // The attachment path of a stored file name: every "~" becomes "/var/mobile".
     static QString attachmentPath(const QString& filename);
     // The MMS parts folder of a message: "/var/mobile/Library/SMS/Parts/%x/%02d".

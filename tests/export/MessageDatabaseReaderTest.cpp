@@ -514,3 +514,35 @@ TEST(MessageDatabaseReader, SampleDatabaseHoldsNonLatinTextsAndPictures) {
     }
     EXPECT_EQ(pictures, 3);
 }
+
+TEST(MessageDatabaseReader, MixedRecordsPutSmsPicturesAfterAndIMessagePicturesBefore) {
+    OpenReader r(QStringLiteral("4.3"), QStringLiteral("sms4.sql"), mixed(true));
+    ASSERT_TRUE(r.opened);
+    QList<QMap<QString, QString>> sms;
+    r.reader.readSmsConversations({{QStringLiteral("9")}}, [&](const Reader::MessageRow& row) {
+        sms += r.reader.records(row, QStringLiteral("Name"));
+    });
+    // Rows 4, 7 and the MMS 12 with its two pictures.
+    ASSERT_EQ(sms.size(), 5);
+    EXPECT_EQ(sms[2].value(QStringLiteral("message")), QStringLiteral("MMS body\n\nPart text"));
+    for (int i : {3, 4}) {
+        EXPECT_EQ(sms[i].value(QStringLiteral("mms")), QStringLiteral("1"));
+        EXPECT_EQ(sms[i].value(QStringLiteral("rowid")), QStringLiteral("12"));
+        EXPECT_TRUE(QFile::exists(sms[i].value(QStringLiteral("attachment"))));
+    }
+
+    OpenReader g6(QStringLiteral("6.1"), QStringLiteral("sms6.sql"), mixed(true));
+    ASSERT_TRUE(g6.opened);
+    QList<QMap<QString, QString>> imsg;
+    g6.reader.readIMessageConversations({{QStringLiteral("2")}},
+                                        [&](const Reader::MessageRow& row) {
+                                            imsg += g6.reader.records(row, QStringLiteral("Bob"));
+                                        });
+    ASSERT_EQ(imsg.size(), 5);
+    EXPECT_TRUE(imsg[0].contains(QStringLiteral("attachment")));
+    EXPECT_TRUE(imsg[1].contains(QStringLiteral("attachment")));
+    EXPECT_EQ(imsg[2].value(QStringLiteral("message")), QStringLiteral("iMessage in"));
+    EXPECT_EQ(imsg[0].value(QStringLiteral("simpledate")),
+              imsg[2].value(QStringLiteral("simpledate")));
+    EXPECT_EQ(imsg[0].value(QStringLiteral("name")), QStringLiteral("Bob"));
+}
