@@ -100,8 +100,10 @@ public:
     void readIMessageConversation(const QStringList& entry, const RowHandler& onRow);
 
     // The pictures of a row, in the order they are found; empty when export images is off.
-    // Call it from the row handler, at most once per row, at the point the run wants them
-    // (the lookup logs its trail).
+    // Call it from the row handler once for every row, at the point the run wants them: the
+    // lookup logs its trail, and a generation-5 iMessage's attachment list is decoded (and a
+    // damaged one logged) even when export images is off. The streaming run's iMessage listing
+    // logs each MIME type and "Found image"; loading and drawing are the caller's.
     QList<Picture> pictures(const MessageRow& row);
 
     // The mixed run's records of one row, in collection order: an SMS message record and then
