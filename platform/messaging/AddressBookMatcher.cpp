@@ -1,0 +1,70 @@
+#include "platform/messaging/AddressBookMatcher.h"
+
+#include "platform/contacts/ABAddressBook.h"
+
+namespace {
+
+QString digitsOf(const QString& number) {
+    QString digits;
+    for (const QChar c : number) {
+        const int value = c.digitValue();
+        if (value >= 0) {
+            digits.append(QChar(u'0' + value));
+        }
+    }
+    return digits;
+}
+
+constexpr qsizetype kShortestSuffixMatch = 7;
+
+} // namespace
+
+bool AddressBookMatcher::emailMatches(const QString& stored, const QString& address) {
+    const QString a = stored.trimmed();
+    return !a.isEmpty() && a.contains(u'@') &&
+           a.compare(address.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+bool AddressBookMatcher::phoneMatches(const QString& stored, const QString& address) {
+    if (stored.contains(u'@') || address.contains(u'@')) {
+        return false;
+    }
+    const QString a = digitsOf(stored);
+    const QString b = digitsOf(address);
+    if (a.isEmpty() || b.isEmpty()) {
+        return false;
+    }
+    if (a == b) {
+        return true;
+    }
+    const QString& shorter = a.size() < b.size() ? a : b;
+    const QString& longer = a.size() < b.size() ? b : a;
+    return shorter.size() >= kShortestSuffixMatch && longer.endsWith(shorter);
+}
+
+std::optional<ABPerson> AddressBookMatcher::personForAddress(const QList<ABPerson>& people,
+                                                             const QString& email,
+                                                             const QString& number) {
+    for (const ABPerson& person : people) {
+        for (const QString& stored : person.emailAddresses()) {
+            if (!email.isEmpty() && emailMatches(stored, email)) {
+                return person;
+            }
+        }
+        for (const QString& stored : person.phoneNumbers()) {
+            if (!number.isEmpty() && phoneMatches(stored, number)) {
+                return person;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ABPerson> AddressBookMatcher::personInAddressBook(const QString& email,
+                                                                const QString& number) {
+    const ABAddressBookRef book = ABAddressBook::create();
+    if (!book) {
+        return std::nullopt;
+    }
+    return personForAddress(book->copyArrayOfAllPeople(), email, number);
+}
