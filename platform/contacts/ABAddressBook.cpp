@@ -19,6 +19,12 @@ namespace {
 
 const char* const kPhoneDatabase = "/var/mobile/Library/AddressBook/AddressBook.sqlitedb";
 
+// The simulator is recognised by its model name, as everywhere else in the system.
+bool isSimulatorModel() {
+    const QString model = Device::model();
+    return model == QLatin1String("iPhone Simulator") || model == QLatin1String("iPad Simulator");
+}
+
 // Null for SQL NULL and for bytes that are not UTF-8, so callers treat both as missing.
 QString textColumn(sqlite3_stmt* stmt, int column) {
     if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
@@ -122,8 +128,8 @@ void finishPrompt(bool granted, bool remember) {
             const QString path = ABAddressBook::accessAnswerPath();
             FileManager::createDirectory(QFileInfo(path).absolutePath());
             if (!FileManager::writeFileAtomically(path, granted ? "granted\n" : "denied\n")) {
-                error = QStringLiteral("The contacts access answer could not be saved to %1")
-                            .arg(path);
+                error =
+                    QStringLiteral("The contacts access answer could not be saved to %1").arg(path);
             }
         }
         state.prompting = false;
@@ -154,18 +160,23 @@ void showPrompt() {
 
 } // namespace
 
-ABAddressBook::ABAddressBook(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+ABAddressBook::ABAddressBook(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {
+}
 
-ABAddressBook::~ABAddressBook() { sqlite3_close(db_); }
+ABAddressBook::~ABAddressBook() {
+    sqlite3_close(db_);
+}
 
 QString ABAddressBook::databasePath() {
-    if (Device::model().contains(QLatin1String("Simulator"))) {
+    if (isSimulatorModel()) {
         return Paths::pathForResource(QStringLiteral("AddressBook"), QStringLiteral("sqlitedb"));
     }
     return Paths::resolvePhonePath(QLatin1String(kPhoneDatabase));
 }
 
-ABAddressBookRef ABAddressBook::create() { return createWithDatabase(databasePath()); }
+ABAddressBookRef ABAddressBook::create() {
+    return createWithDatabase(databasePath());
+}
 
 ABAddressBookRef ABAddressBook::createWithDatabase(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
@@ -242,7 +253,8 @@ qsizetype ABAddressBook::personCount() const {
 
 void ABAddressBook::requestAccessWithCompletion(AccessCompletion completion) {
     if (!completion) {
-        completion = [](bool, std::optional<QString>) {};
+        completion = [](bool, std::optional<QString>) {
+        };
     }
     AccessState& state = accessState();
     {
@@ -282,9 +294,8 @@ void ABAddressBook::setAccessPrompt(AccessPrompt prompt) {
 
 QString ABAddressBook::accessQuestion() {
     const QString app = QCoreApplication::applicationName();
-    return app.isEmpty()
-               ? QStringLiteral("Allow access to your contacts?")
-               : QStringLiteral("Allow \"%1\" to access your contacts?").arg(app);
+    return app.isEmpty() ? QStringLiteral("Allow access to your contacts?")
+                         : QStringLiteral("Allow \"%1\" to access your contacts?").arg(app);
 }
 
 QString ABAddressBook::accessAnswerPath() {

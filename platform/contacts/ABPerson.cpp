@@ -5,7 +5,8 @@
 ABPerson::ABPerson(QString firstName, QString lastName, QStringList phoneNumbers,
                    QStringList emailAddresses)
     : firstName_(std::move(firstName)), lastName_(std::move(lastName)),
-      phoneNumbers_(std::move(phoneNumbers)), emailAddresses_(std::move(emailAddresses)) {}
+      phoneNumbers_(std::move(phoneNumbers)), emailAddresses_(std::move(emailAddresses)) {
+}
 
 QStringList ABPerson::multiValue(ABPropertyID property) const {
     if (property == kABPersonPhoneProperty) {

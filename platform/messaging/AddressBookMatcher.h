@@ -19,6 +19,5 @@ public:
     static std::optional<ABPerson> personForAddress(const QList<ABPerson>& people,
                                                     const QString& email, const QString& number);
     // The same against the device's address book; nullopt when it cannot be read.
-    static std::optional<ABPerson> personInAddressBook(const QString& email,
-                                                       const QString& number);
+    static std::optional<ABPerson> personInAddressBook(const QString& email, const QString& number);
 };

@@ -4,4 +4,5 @@
 
 CKIMDBMessage::CKIMDBMessage(qint64 recordID, QString handleAddress, QString personName)
     : recordID_(recordID), handleAddress_(std::move(handleAddress)),
-      personName_(std::move(personName)) {}
+      personName_(std::move(personName)) {
+}

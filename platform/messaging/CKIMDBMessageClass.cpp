@@ -10,6 +10,12 @@
 
 namespace {
 
+// The simulator is recognised by its model name, as everywhere else in the system.
+bool isSimulatorModel() {
+    const QString model = Device::model();
+    return model == QLatin1String("iPhone Simulator") || model == QLatin1String("iPad Simulator");
+}
+
 std::optional<QString> handleOfMessage(const QString& dbPath, qint64 recordID) {
     if (dbPath.isEmpty() || !QFileInfo(dbPath).isFile()) {
         return std::nullopt;
@@ -24,8 +30,7 @@ std::optional<QString> handleOfMessage(const QString& dbPath, qint64 recordID) {
                                "ON handle.ROWID = message.handle_id WHERE message.ROWID = ?",
                                -1, &stmt, nullptr) == SQLITE_OK) {
             sqlite3_bind_int64(stmt, 1, recordID);
-            if (sqlite3_step(stmt) == SQLITE_ROW &&
-                sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
+            if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
                 address = QString::fromUtf8(text, sqlite3_column_bytes(stmt, 0));
             }
@@ -38,7 +43,9 @@ std::optional<QString> handleOfMessage(const QString& dbPath, qint64 recordID) {
 
 } // namespace
 
-QString CKIMDBMessageClass::className() const { return QStringLiteral("CKIMDBMessage"); }
+QString CKIMDBMessageClass::className() const {
+    return QStringLiteral("CKIMDBMessage");
+}
 
 std::shared_ptr<CKIMDBMessage> CKIMDBMessageClass::initWithRecordID(qint64 recordID) const {
     const std::optional<QString> address = handleOfMessage(messageDatabasePath(), recordID);
@@ -51,7 +58,7 @@ std::shared_ptr<CKIMDBMessage> CKIMDBMessageClass::initWithRecordID(qint64 recor
 }
 
 QString CKIMDBMessageClass::messageDatabasePath() {
-    if (Device::model().contains(QLatin1String("Simulator"))) {
+    if (isSimulatorModel()) {
         return Paths::pathForResource(QStringLiteral("sms6"), QStringLiteral("db"));
     }
     return Paths::resolvePhonePath(QStringLiteral("/private/var/mobile/Library/SMS/sms.db"));

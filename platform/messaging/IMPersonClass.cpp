@@ -3,7 +3,9 @@
 #include "platform/contacts/ABAddressBook.h"
 #include "platform/messaging/AddressBookMatcher.h"
 
-QString IMPersonClass::className() const { return QStringLiteral("IMPerson"); }
+QString IMPersonClass::className() const {
+    return QStringLiteral("IMPerson");
+}
 
 std::shared_ptr<IMPerson>
 IMPersonClass::existingABPersonWithFirstName(const QString& firstName, const QString& lastName,
