@@ -10,6 +10,11 @@
 #include <mutex>
 #include <thread>
 
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << text.toStdString();
+}
+
 namespace {
 
 const QString kPhoneBook = QStringLiteral("/var/mobile/Library/AddressBook/AddressBook.sqlitedb");
