@@ -2,6 +2,10 @@
 
 #include "platform/contacts/ABAddressBook.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <mutex>
+
 namespace {
 
 QString digitsOf(const QString& number) {
@@ -16,6 +20,36 @@ QString digitsOf(const QString& number) {
 }
 
 constexpr qsizetype kShortestSuffixMatch = 7;
+
+// The services answer one address at a time, often hundreds in a row while a list loads; the
+// people are read again only when the database file, its access or its location changes.
+struct PeopleCache {
+    std::mutex lock;
+    QString path;
+    QDateTime modified;
+    qint64 size = -1;
+    ABAuthorizationStatus status = ABAuthorizationStatus::NotDetermined;
+    std::optional<QList<ABPerson>> people;
+};
+
+std::optional<QList<ABPerson>> readPeople() {
+    static PeopleCache cache;
+    const QString path = ABAddressBook::databasePath();
+    const QFileInfo info(path);
+    const ABAuthorizationStatus status = ABAddressBook::authorizationStatus();
+    std::lock_guard guard(cache.lock);
+    if (cache.people && cache.path == path && cache.modified == info.lastModified() &&
+        cache.size == info.size() && cache.status == status) {
+        return cache.people;
+    }
+    const ABAddressBookRef book = ABAddressBook::createWithDatabase(path);
+    cache.people = book ? std::optional(book->copyArrayOfAllPeople()) : std::nullopt;
+    cache.path = path;
+    cache.modified = info.lastModified();
+    cache.size = info.size();
+    cache.status = status;
+    return cache.people;
+}
 
 } // namespace
 
@@ -62,9 +96,13 @@ std::optional<ABPerson> AddressBookMatcher::personForAddress(const QList<ABPerso
 
 std::optional<ABPerson> AddressBookMatcher::personInAddressBook(const QString& email,
                                                                 const QString& number) {
-    const ABAddressBookRef book = ABAddressBook::create();
-    if (!book) {
+    const std::optional<QList<ABPerson>> people = allPeople();
+    if (!people) {
         return std::nullopt;
     }
-    return personForAddress(book->copyArrayOfAllPeople(), email, number);
+    return personForAddress(*people, email, number);
+}
+
+std::optional<QList<ABPerson>> AddressBookMatcher::allPeople() {
+    return readPeople();
 }

@@ -18,6 +18,9 @@ public:
     // The first person (in stored order) with a matching e-mail address or phone number.
     static std::optional<ABPerson> personForAddress(const QList<ABPerson>& people,
                                                     const QString& email, const QString& number);
-    // The same against the device's address book; nullopt when it cannot be read.
+    // The people of the device's address book, read again only when its file, location or
+    // access changed; nullopt when there is no readable book.
+    static std::optional<QList<ABPerson>> allPeople();
+    // personForAddress() against the device's address book; nullopt when it cannot be read.
     static std::optional<ABPerson> personInAddressBook(const QString& email, const QString& number);
 };

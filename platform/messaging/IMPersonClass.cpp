@@ -1,6 +1,5 @@
 #include "platform/messaging/IMPersonClass.h"
 
-#include "platform/contacts/ABAddressBook.h"
 #include "platform/messaging/AddressBookMatcher.h"
 
 QString IMPersonClass::className() const {
@@ -12,11 +11,11 @@ IMPersonClass::existingABPersonWithFirstName(const QString& firstName, const QSt
                                              const QString& nickName, const QString& email,
                                              const QString& number) const {
     Q_UNUSED(nickName);
-    const ABAddressBookRef book = ABAddressBook::create();
-    if (!book) {
+    const std::optional<QList<ABPerson>> found = AddressBookMatcher::allPeople();
+    if (!found) {
         return nullptr;
     }
-    const QList<ABPerson> people = book->copyArrayOfAllPeople();
+    const QList<ABPerson>& people = *found;
     if (!firstName.isEmpty() || !lastName.isEmpty()) {
         for (const ABPerson& person : people) {
             if (person.firstName() == firstName && person.lastName() == lastName) {
