@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 #include <optional>
+#include <utility>
 
 // The export's contact names: a names cache of {"address", "name"} entries that remembers every
 // answer for the life of the export screen, in front of a lookup chosen by system generation
