@@ -298,6 +298,9 @@ QString ABAddressBook::accessQuestion() {
                          : QStringLiteral("Allow \"%1\" to access your contacts?").arg(app);
 }
 
+// Beside the home folder, not in it: on the simulator the home folder is the data folder, which
+// the application empties after an unclean exit, and the phone keeps this answer outside the
+// application's reach too.
 QString ABAddressBook::accessAnswerPath() {
-    return Paths::homeDirectory() + QStringLiteral("/Library/Privacy/ContactsAccess");
+    return Paths::sandbox() + QStringLiteral("/Privacy/ContactsAccess");
 }

@@ -54,7 +54,7 @@ public:
     // function removes the prompt.
     static void setAccessPrompt(AccessPrompt prompt);
     static QString accessQuestion();
-    // The small file in the sandbox home that remembers the user's choice.
+    // The small file in the sandbox (outside the home folder) that remembers the user's choice.
     static QString accessAnswerPath();
 
 private:

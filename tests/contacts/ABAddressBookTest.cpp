@@ -156,7 +156,9 @@ TEST(ABAddressBook, AsksOnceAndRemembersAGrant) {
     EXPECT_EQ(prompt.asked, 1) << "the answer is remembered";
     EXPECT_TRUE(completions.answers[2]);
     EXPECT_TRUE(QFileInfo::exists(ABAddressBook::accessAnswerPath()));
-    EXPECT_TRUE(ABAddressBook::accessAnswerPath().startsWith(device.sandbox.home()));
+    EXPECT_TRUE(ABAddressBook::accessAnswerPath().startsWith(device.sandbox.root()));
+    EXPECT_FALSE(ABAddressBook::accessAnswerPath().startsWith(device.sandbox.home()))
+        << "the data folder may be emptied";
 }
 
 TEST(ABAddressBook, RemembersARefusal) {
