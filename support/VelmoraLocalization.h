@@ -38,4 +38,3 @@ private:
     std::optional<QVariantList> keys_;
     QString locationPath_;
 };
-

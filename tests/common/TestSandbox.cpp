@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -29,22 +29,32 @@ TestSandbox::TestSandbox(const QString& systemVersion, const QString& deviceMode
 
 TestSandbox::~TestSandbox() {
     for (const char* name : {"PAPYRANT_SANDBOX", "PAPYRANT_DEVICE_ROOT", "PAPYRANT_SYSTEM_VERSION",
-                              "PAPYRANT_DEVICE_MODEL", "PAPYRANT_SETTINGS"}) {
+                             "PAPYRANT_DEVICE_MODEL", "PAPYRANT_SETTINGS"}) {
         qunsetenv(name);
     }
 }
 
-QString TestSandbox::root() const { return dir_.path(); }
-QString TestSandbox::home() const { return root() + QStringLiteral("/home"); }
-QString TestSandbox::deviceRoot() const { return root() + QStringLiteral("/device"); }
+QString TestSandbox::root() const {
+    return dir_.path();
+}
+QString TestSandbox::home() const {
+    return root() + QStringLiteral("/home");
+}
+QString TestSandbox::deviceRoot() const {
+    return root() + QStringLiteral("/device");
+}
 
 QString TestSandbox::phonePath(const QString& absolutePhonePath) const {
     return deviceRoot() + absolutePhonePath;
 }
 
-QString TestSandbox::fixturesDir() { return QStringLiteral(PAPYRANT_FIXTURES_DIR); }
+QString TestSandbox::fixturesDir() {
+    return QStringLiteral(PAPYRANT_FIXTURES_DIR);
+}
 
-QString TestSandbox::fixture(const QString& name) { return fixturesDir() + u'/' + name; }
+QString TestSandbox::fixture(const QString& name) {
+    return fixturesDir() + u'/' + name;
+}
 
 bool TestSandbox::buildDatabase(const QString& sqlFile, const QString& dbPath) {
     const QString sql = QDir::isAbsolutePath(sqlFile) ? sqlFile : fixture(sqlFile);

@@ -1,0 +1,51 @@
+#include "platform/foundation/Device.h"
+
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PlatformSettings.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace {
+QString fromEnvironmentOrSettings(const char* variable, const QString& key) {
+    const QString fromEnvironment = qEnvironmentVariable(variable);
+    if (!fromEnvironment.isEmpty()) {
+        return fromEnvironment;
+    }
+    return PlatformSettings::value(key).toString();
+}
+} // namespace
+
+QString Device::model() {
+    const QString configured =
+        fromEnvironmentOrSettings("PAPYRANT_DEVICE_MODEL", QStringLiteral("deviceModel"));
+    if (!configured.isEmpty()) {
+        return configured;
+    }
+    const QString base = isTablet() ? QStringLiteral("iPad") : QStringLiteral("iPhone");
+    return Paths::isDeviceMode() ? base : base + QStringLiteral(" Simulator");
+}
+
+QString Device::systemVersion() {
+    const QString configured =
+        fromEnvironmentOrSettings("PAPYRANT_SYSTEM_VERSION", QStringLiteral("systemVersion"));
+    if (!configured.isEmpty()) {
+        return configured;
+    }
+    if (!Paths::isDeviceMode()) {
+        return QStringLiteral("6.1");
+    }
+    const auto plist = PropertyList::readFile(Paths::resolvePhonePath(
+        QStringLiteral("/System/Library/CoreServices/SystemVersion.plist")));
+    if (!plist) {
+        return {};
+    }
+    return plist->toMap().value(QStringLiteral("ProductVersion")).toString();
+}
+
+QString Device::description() {
+    return QStringLiteral("<Device: %1, %2>").arg(model(), systemVersion());
+}
+
+bool Device::isTablet() {
+    return fromEnvironmentOrSettings("PAPYRANT_SCREEN", QStringLiteral("screen")) ==
+           QStringLiteral("tablet");
+}
