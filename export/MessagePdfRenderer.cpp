@@ -190,8 +190,7 @@ float MessagePdfRenderer::drawAcrossPages(const BlockStyle& style, const QString
                 context_.setFillColor(*style.bodyColor);
             }
             const double height = layout.heightOfLines(line, count);
-            context_.drawTextLines(body, QRectF(kColumnX, y, kColumnWidth, height), font, alignment,
-                                   line, count);
+            context_.drawTextLayout(layout, QPointF(kColumnX, y), line, count);
             y = static_cast<float>(y + height);
             line += count;
         }

@@ -143,18 +143,16 @@ void PdfContext::drawText(const QString& text, const QRectF& rect, const QFont& 
            layout.lines()[count].top + layout.lines()[count].height <= room) {
         ++count;
     }
-    painter_->setPen(fillColor_);
-    layout.draw(*painter_, rect.topLeft(), 0, count);
+    drawTextLayout(layout, rect.topLeft(), 0, count);
 }
 
-void PdfContext::drawTextLines(const QString& text, const QRectF& rect, const QFont& font,
-                               PdfTextAlignment alignment, std::size_t first, std::size_t count) {
+void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topLeft,
+                                std::size_t first, std::size_t count) {
     if (!painter_) {
         return;
     }
-    const PdfTextLayout layout(text, font, rect.width(), alignment);
     painter_->setPen(fillColor_);
-    layout.draw(*painter_, rect.topLeft(), first, count);
+    layout.draw(*painter_, topLeft, first, count);
 }
 
 void PdfContext::drawImage(const QImage& image, const QRectF& rect) {

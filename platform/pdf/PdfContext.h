@@ -13,6 +13,7 @@ class QFile;
 class QPainter;
 class QPainterPath;
 class QPdfWriter;
+class PdfTextLayout;
 
 // A PDF file being written, one page at a time: the phone's PDF graphics context. Units are PDF
 // points, the origin is the top left corner of the page and y grows downwards. Text is written
@@ -55,9 +56,10 @@ public:
     // drawn.
     void drawText(const QString& text, const QRectF& rect, const QFont& font,
                   PdfTextAlignment alignment = PdfTextAlignment::Left);
-    // Lines [first, first + count) of text laid out in rect.width(), the first at rect.top().
-    void drawTextLines(const QString& text, const QRectF& rect, const QFont& font,
-                       PdfTextAlignment alignment, std::size_t first, std::size_t count);
+    // Lines [first, first + count) of a laid-out text in the fill colour, the first one's top at
+    // topLeft.y(); for text that continues on later pages.
+    void drawTextLayout(const PdfTextLayout& layout, const QPointF& topLeft, std::size_t first,
+                        std::size_t count);
     void drawImage(const QImage& image, const QRectF& rect);
 
 private:
