@@ -52,17 +52,19 @@ CREATE INDEX message_idx_handle ON message(handle_id, date);
 """
 
 # (row id, address, country, service)
+# (row id, address, country, service). The numbers and e-mail addresses are those of people in
+# the sample address book, except +447700900461, a number it does not know.
 HANDLES = [
-    (1, "+14155550132", "us", "SMS"),       # Olivia Bennett
-    (2, "+14155550132", "us", "iMessage"),  # Olivia Bennett
-    (3, "+447700900461", "gb", "SMS"),      # Amelia Clarke
-    (4, "+447700900812", "gb", "iMessage"), # Yusuf Haddad
-    (5, "+447700900277", "gb", "SMS"),      # Dmitri Volkov
-    (6, "+14155550168", "us", "iMessage"),  # Li Wei
-    (7, "+393475550193", "it", "iMessage"), # Giulia Romano
-    (8, "+12125550187", "us", "SMS"),       # Daniel Kim
-    (9, "daniel.kim@example.com", None, "iMessage"),  # Daniel Kim
-    (10, "+447700900461", "gb", "iMessage"),  # Amelia Clarke
+    (1, "+16465550199", "us", "SMS"),                 # Daniel Okafor
+    (2, "emily.carter@example.com", None, "iMessage"),  # Emily Carter
+    (3, "+447700900461", "gb", "SMS"),                # not in the address book
+    (4, "layla.haddad@example.com", None, "iMessage"),  # Layla Haddad
+    (5, "+79165550188", "ru", "SMS"),                 # Anna Smirnova
+    (6, "+819055503321", "jp", "iMessage"),           # Kenta Sato
+    (7, "+393475550123", "it", "iMessage"),           # Giulia Bianchi
+    (8, "+393335550178", "it", "SMS"),                # Marco Esposito
+    (9, "+393405559012", "it", "SMS"),                # Mamma
+    (10, "+447700900461", "gb", "iMessage"),          # not in the address book
 ]
 
 LONG_LETTER = (
@@ -80,28 +82,28 @@ LONG_LETTER = (
 
 # (row id, handle id, text, minutes after BASE, from me, subject, attachment key)
 MESSAGES = [
-    # Olivia Bennett, SMS
+    # Daniel Okafor, SMS
     (1, 1, "Hey, are we still on for lunch tomorrow?", 0, 0, None, None),
     (2, 1, "Yes! 12:30 at the usual place?", 4, 1, None, None),
     (3, 1, "Perfect \U0001F44D", 5, 0, None, None),
     (4, 1, "Running 10 min late, sorry!! \U0001F3C3\u200D\u2640\uFE0F", 1470, 0, None, None),
     (5, 1, "No worries, I grabbed a table by the window", 1472, 1, None, None),
     (6, 1, "Ok", 1473, 0, None, None),
-    # Olivia Bennett, iMessage
+    # Emily Carter, iMessage
     (7, 2, "Look what I found in the attic \U0001F4F8", 4350, 0, None, "attic"),
     (8, 2, "No way, that's us at the lake in 2004!", 4353, 1, None, None),
     (9, 2, "\U0001F602\U0001F602\U0001F602 your hair!!", 4354, 0, None, None),
     (10, 2, "We don't talk about the hair.", 4356, 1, None, None),
-    # Amelia Clarke, SMS with an MMS
+    # Amelia (a number not in the address book), SMS with an MMS
     (11, 3, LONG_LETTER, 2890, 1, None, None),
     (12, 3, "Olivia!! That sounds wonderful. Edinburgh is a yes, I booked it last night. "
             "I'll bring cake of my own \U0001F370", 3010, 0, None, None),
     (13, 3, "The view from my window this morning", 3300, 1, "New flat", "view"),
     (14, 3, "Gorgeous. Jealous.", 3320, 0, None, None),
-    # Amelia Clarke, iMessage
+    # Amelia, iMessage
     (15, 10, "Train delayed again \U0001F644 see you at 7 instead", 8700, 0, None, None),
     (16, 10, "Fine by me, I'll keep the pasta warm", 8702, 1, None, None),
-    # Yusuf Haddad, iMessage, Arabic
+    # Layla Haddad, iMessage, Arabic
     (17, 4, "\u0645\u0631\u062D\u0628\u0627 \u064A\u0627 \u0635\u062F\u064A\u0642\u064A! "
             "\u0643\u064A\u0641 \u062D\u0627\u0644\u0643\u061F", 6000, 0, None, None),
     (18, 4, "\u0628\u062E\u064A\u0631 \u0648\u0627\u0644\u062D\u0645\u062F \u0644\u0644\u0647\u060C "
@@ -111,7 +113,7 @@ MESSAGES = [
             "\u0623\u0645\u064A \u062A\u0633\u0623\u0644 \u0639\u0646\u0643 \U0001F60A", 6010, 0,
      None, None),
     (20, 4, "Friday works. Insha'Allah \U0001F91D", 6015, 1, None, None),
-    # Dmitri Volkov, SMS, Cyrillic
+    # Anna Smirnova, SMS, Cyrillic
     (21, 5, "\u041F\u0440\u0438\u0432\u0435\u0442! \u0422\u044B \u0443\u0436\u0435 "
             "\u0434\u043E\u043C\u0430?", 7200, 0, None, None),
     (22, 5, "\u0414\u0430, \u0442\u043E\u043B\u044C\u043A\u043E \u0447\u0442\u043E "
@@ -119,24 +121,24 @@ MESSAGES = [
             "\u043F\u043E\u0437\u0432\u043E\u043D\u044E.", 7205, 1, None, None),
     (23, 5, "\u0425\u043E\u0440\u043E\u0448\u043E, \u0441\u043F\u043E\u043A\u043E\u0439\u043D"
             "\u043E\u0439 \u043D\u043E\u0447\u0438 \U0001F319", 7206, 0, None, None),
-    # Li Wei, iMessage, Chinese and Japanese
-    (24, 6, "\u4F60\u597D\uFF01\u660E\u5929\u7684\u4F1A\u8BAE\u6539\u5230\u4E0B\u5348"
-            "\u4E09\u70B9\u4E86\u3002", 9000, 0, None, None),
-    (25, 6, "\u597D\u7684\uFF0C\u6536\u5230\u3002\u8C22\u8C22\uFF01", 9002, 1, None, None),
+    # Kenta Sato, iMessage, Japanese
+    (24, 6, "\u660E\u65E5\u306E\u4F1A\u8B70\u306F\u5348\u5F8C\u4E09\u6642\u306B\u5909"
+            "\u66F4\u306B\u306A\u308A\u307E\u3057\u305F\u3002", 9000, 0, None, None),
+    (25, 6, "\u4E86\u89E3\u3067\u3059\u3002\u3042\u308A\u304C\u3068\u3046\u3054\u3056"
+            "\u3044\u307E\u3059\uFF01", 9002, 1, None, None),
     (26, 6, "\u6765\u9031\u306F\u6771\u4EAC\u306B\u3044\u307E\u3059\u3002\u4E00\u7DD2\u306B"
             "\u3054\u98EF\u3092\u98DF\u3079\u307E\u3057\u3087\u3046\uFF01\U0001F35C", 9010, 0,
      None, "ramen"),
-    # Giulia Romano, iMessage, Italian
+    # Giulia Bianchi, iMessage, Italian
     (27, 7, "Ciao! Sei arrivato bene a Milano?", 10100, 0, None, None),
     (28, 7, "S\u00EC, tutto ok. Il treno era pienissimo \U0001F605", 10104, 1, None, None),
     (29, 7, "Stasera aperitivo sui Navigli? \U0001F379", 10110, 0, None, None),
     (30, 7, "Certo, alle 19?", 10111, 1, None, None),
-    # Daniel Kim, SMS and iMessage by e-mail
+    # Marco Esposito and Mamma, SMS
     (31, 8, "Can you send me the slides from today?", 11500, 0, None, None),
     (32, 8, "Sent them to your email", 11530, 1, None, None),
-    (33, 9, "Got the slides, thanks! Quick question about slide 14: is the Q2 number "
-            "before or after returns?", 11560, 0, None, None),
-    (34, 9, "After returns. I'll add a footnote.", 11565, 1, None, None),
+    (33, 9, "Hai mangiato? Domenica vieni a pranzo?", 11560, 0, None, None),
+    (34, 9, "S\u00EC mamma, ci sono! Porto il dolce \U0001F370", 11565, 1, None, None),
 ]
 
 # key: (row id, file name, colours of the two gradient ends)

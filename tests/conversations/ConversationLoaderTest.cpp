@@ -179,11 +179,11 @@ TEST(ConversationLoader, SimulatorReadsTheBundledSample) {
         << "sms6.db is built with the bundle";
     const Lists lists = ConversationLoader(taggedLookups()).load();
     // In the order SQLite returns them (here the order of the handle table's unique index).
-    EXPECT_EQ(lists.smsAddressList,
-              ids({"+12125550187", "+14155550132", "+447700900277", "+447700900461"}));
-    EXPECT_EQ(lists.GIDs.value(0), ids({"8"}));
+    EXPECT_EQ(lists.smsAddressList, ids({"+16465550199", "+393335550178", "+393405559012",
+                                         "+447700900461", "+79165550188"}));
+    EXPECT_EQ(lists.GIDs.value(0), ids({"1"}));
     EXPECT_EQ(lists.iMessageAddressList,
-              ids({"+14155550132", "+14155550168", "+393475550193", "+447700900461",
-                   "+447700900812", "daniel.kim@example.com"}));
+              ids({"+393475550123", "+447700900461", "+819055503321", "emily.carter@example.com",
+                   "layla.haddad@example.com"}));
     EXPECT_EQ(lists.names.size(), 10);
 }

@@ -490,11 +490,16 @@ TEST(MessageDatabaseReader, SampleDatabaseHoldsNonLatinTextsAndPictures) {
     Reader reader;
     reader.setOptions(streaming(true));
     ASSERT_TRUE(reader.open(Reader::databasePath()));
-    const QList<QStringList> gids{
-        {QStringLiteral("1")}, {QStringLiteral("3")}, {QStringLiteral("5")}, {QStringLiteral("8")}};
-    const QList<QStringList> guids{{QStringLiteral("2")}, {QStringLiteral("4")},
-                                   {QStringLiteral("6")}, {QStringLiteral("7")},
-                                   {QStringLiteral("9")}, {QStringLiteral("10")}};
+    const QList<QStringList> gids{{QStringLiteral("1")},
+                                  {QStringLiteral("3")},
+                                  {QStringLiteral("5")},
+                                  {QStringLiteral("8")},
+                                  {QStringLiteral("9")}};
+    const QList<QStringList> guids{{QStringLiteral("2")},
+                                   {QStringLiteral("4")},
+                                   {QStringLiteral("6")},
+                                   {QStringLiteral("7")},
+                                   {QStringLiteral("10")}};
     EXPECT_EQ(reader.countMessages(gids, guids), 34);
     const auto sms = readSms(reader, gids);
     const auto imsg = readIMessage(reader, guids);
@@ -502,7 +507,7 @@ TEST(MessageDatabaseReader, SampleDatabaseHoldsNonLatinTextsAndPictures) {
     const QString all = (texts(sms) + texts(imsg)).join(u'\n');
     EXPECT_TRUE(all.contains(QStringLiteral("\u0645\u0631\u062D\u0628\u0627")));       // Arabic
     EXPECT_TRUE(all.contains(QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442"))); // Cyrillic
-    EXPECT_TRUE(all.contains(QStringLiteral("\u4F60\u597D")));                         // Chinese
+    EXPECT_TRUE(all.contains(QStringLiteral("\u6765\u9031")));                         // Japanese
     int pictures = 0;
     for (const auto* rows : {&sms, &imsg}) {
         for (const ReadRow& row : *rows) {
