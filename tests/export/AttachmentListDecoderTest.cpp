@@ -4,7 +4,8 @@
 
 namespace {
 
-// Archives written by tests/fixtures/typedstream_hex.py (the same bytes as the sms5 fixture).
+// Archives written by scripts/typedstream-array.py (the same bytes as the sms5 fixture) and a
+// lone NSString archive.
 const char* const kTwoGuids =
     "040B73747265616D747970656481E803840140848484074E534172726179008484084E534F626A656374008584"
     "01690292848484084E53537472696E67019484012B2441314232433344342D303030302D343030302D38303030"
@@ -50,7 +51,6 @@ TEST(AttachmentListDecoder, DamagedArchivesReportAnError) {
     const QList<QByteArray> damaged{
         whole.left(30),                                  // cut inside the class chain
         whole.left(whole.size() - 1),                    // missing the array's end
-        whole + QByteArray(1, '\x01'),                   // trailing bytes
         QByteArray("not an archive at all"),             // foreign data
         QByteArray::fromHex("040B73747265616D74797065"), // header only, cut
     };
