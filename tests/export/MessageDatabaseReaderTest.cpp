@@ -551,3 +551,25 @@ TEST(MessageDatabaseReader, MixedRecordsPutSmsPicturesAfterAndIMessagePicturesBe
               imsg[2].value(QStringLiteral("simpledate")));
     EXPECT_EQ(imsg[0].value(QStringLiteral("name")), QStringLiteral("Bob"));
 }
+
+TEST(MessageDatabaseReader, StreamingRunLogsHandleStatementAndIMessageSteps) {
+    const qint64 from = 400000000LL + 978307200LL;
+    OpenReader r(QStringLiteral("6.1"), QStringLiteral("sms6.sql"),
+                 range(from, from + 3060 - 86400));
+    ASSERT_TRUE(r.opened);
+    const auto sms = readSms(r.reader, {{QStringLiteral("1"), QStringLiteral("4")}});
+    EXPECT_EQ(sms.size(), 7u) << "rows of both handles inside the range";
+    EXPECT_TRUE(readIMessage(r.reader, {}).empty());
+    const QStringList log = MessageDbFixture::logLines();
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("DEV:SELECT text,datetime(date+978307200+0,'unixepoch'),is_read,is_sent,"
+                       "date+978307200,rowid,subject FROM message WHERE date+978307200+0 >= "
+                       "1378307200 AND date+978307200+0 <= 1378310260 AND (message.handle_id = "
+                       "? OR handle_id = ?) ORDER BY date ASC")));
+    EXPECT_TRUE(log.contains(QStringLiteral("DEV:Date selector is on")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Loading messages for gid:1")));
+    const qsizetype step1 = log.indexOf(QStringLiteral("DEV:IMESSAGE STEP 1"));
+    ASSERT_GE(step1, 0);
+    EXPECT_FALSE(log.contains(QStringLiteral("DEV:IMESSAGE STEP 2")));
+    EXPECT_EQ(log.indexOf(QStringLiteral("iMessage export end")), step1 + 1);
+}
