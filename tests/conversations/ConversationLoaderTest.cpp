@@ -170,10 +170,6 @@ TEST(ConversationLoader, HandleFileOnGeneration5ListsNothingButReadsNoWrongTable
 }
 
 TEST(ConversationLoader, SimulatorReadsTheBundledSample) {
-    // The bundle is the build tree, where the sample is generated.
-    if (qEnvironmentVariableIsEmpty("PAPYRANT_BUNDLE")) {
-        qputenv("PAPYRANT_BUNDLE", PAPYRANT_BUILD_DIR);
-    }
     TestSandbox sandbox(QStringLiteral("6.1"), QStringLiteral("iPhone Simulator"));
     ASSERT_FALSE(ConversationLoader::databasePath().isEmpty())
         << "sms6.db is built with the bundle";

@@ -479,10 +479,6 @@ TEST(MessageDatabaseReader, MessageAndPictureRecordsByKind) {
 }
 
 TEST(MessageDatabaseReader, SampleDatabaseHoldsNonLatinTextsAndPictures) {
-    // The bundle is the build tree, where the sample is generated.
-    if (qEnvironmentVariableIsEmpty("PAPYRANT_BUNDLE")) {
-        qputenv("PAPYRANT_BUNDLE", PAPYRANT_BUILD_DIR);
-    }
     TestSandbox sandbox(QStringLiteral("6.1"), QStringLiteral("iPhone Simulator"));
     // The sample's pictures live beside it, laid out as below /var/mobile.
     MessageDbFixture::copyTree(Paths::bundlePath() + QStringLiteral("/resources/sms6-pictures"),
