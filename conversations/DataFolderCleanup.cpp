@@ -1,0 +1,38 @@
+#include "conversations/DataFolderCleanup.h"
+
+#include "platform/foundation/FileManager.h"
+#include "support/VelmoraLogger.h"
+
+QString DataFolderCleanup::markerPath(const QString& dataFolder) {
+    return dataFolder + QStringLiteral("/consensus.txt");
+}
+
+void DataFolderCleanup::createDataFolderIfMissing() {
+    const QString folder = VelmoraLogger::docsPath();
+    if (!folder.isEmpty() && !FileManager::fileExists(folder)) {
+        FileManager::createDirectory(folder, false);
+    }
+}
+
+void DataFolderCleanup::run() {
+    const QString folder = VelmoraLogger::docsPath();
+    // A data folder that cannot be placed inside the sandbox resolves to nothing; building paths
+    // from an empty folder would point at the file system's root.
+    if (folder.isEmpty()) {
+        return;
+    }
+    const QString marker = markerPath(folder);
+    if (VelmoraLogger::isSimulator() || FileManager::fileExists(marker)) {
+        FileManager::removeItem(marker);
+        FileManager::removeItem(VelmoraLogger::logFilePath());
+        return;
+    }
+    if (!FileManager::isDirectory(folder)) {
+        return;
+    }
+    for (const QString& name : FileManager::contentsOfDirectory(folder)) {
+        if (!name.endsWith(QStringLiteral("log"))) {
+            FileManager::removeItem(folder + u'/' + name);
+        }
+    }
+}
