@@ -88,6 +88,8 @@ bool UserInput::typeText(TextField& field, const QString& text) {
     if (!field.isFirstResponder()) {
         return false;
     }
+    // As a user would press End before typing: the text goes after what is there.
+    field.lineEdit()->end(false);
     for (const QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(field.lineEdit(), &press);
