@@ -111,6 +111,22 @@ bool UserInput::pressKey(TextField& field, int key) {
     return true;
 }
 
+bool UserInput::pressKeyInWindow(int key) {
+    Window* window = Window::keyWindow();
+    if (window == nullptr || !window->widget()->isVisible()) {
+        return false;
+    }
+    QWidget* target = window->widget()->focusWidget();
+    if (target == nullptr) {
+        target = window->widget();
+    }
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    return true;
+}
+
 bool UserInput::toggle(Switch& control) {
     return tap(control);
 }

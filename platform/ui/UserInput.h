@@ -32,6 +32,8 @@ public:
     static bool typeText(TextField& field, const QString& text);
     // Return, Escape, Backspace... sent to the field being edited.
     static bool pressKey(TextField& field, int key);
+    // A key pressed in the key window, reaching whatever has the keyboard focus there.
+    static bool pressKeyInWindow(int key);
     static bool toggle(Switch& control);
     // Presses the slider where value lies and releases it there.
     static bool slide(Slider& slider, float value);

@@ -120,3 +120,15 @@ TEST(ActionSheetOnTablet, PopoverPointsAtTheRectangleAndCancelsOnATapOutside) {
     qunsetenv("PAPYRANT_SCREEN");
     View::setAnimationsEnabled(true);
 }
+
+TEST_F(UiFixture, EscapePressesTheCancelButtonOfAnAlert) {
+    RecordingAlertDelegate delegate;
+    auto alert = std::make_shared<AlertView>(
+        QStringLiteral("Dropbox Session Ended"), QStringLiteral("Do you want to relink?"),
+        &delegate, QStringLiteral("Cancel"), QStringList{QStringLiteral("Relink")});
+    alert->show();
+    ASSERT_TRUE(alertAppears(QStringLiteral("Dropbox Session Ended")));
+    ASSERT_TRUE(UserInput::pressKeyInWindow(Qt::Key_Escape));
+    ASSERT_TRUE(waitUntil([&] { return delegate.calls.size() == 2; }));
+    EXPECT_EQ(delegate.calls.first(), QStringLiteral("alert clicked 0"));
+}

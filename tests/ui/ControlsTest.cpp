@@ -217,3 +217,17 @@ TEST_F(UiFixture, ProgressClampsAndSpinnerHidesWhenStopped) {
     spinner->stopAnimating();
     EXPECT_FALSE(spinner->isVisibleOnScreen());
 }
+
+TEST_F(UiFixture, ClosingAScreenEndsTheEditingInsideIt) {
+    auto screen = std::make_shared<ViewController>();
+    auto field = std::make_shared<TextField>(QRectF(120, 155, 155, 25));
+    PickerFieldDelegate delegate;
+    field->setDelegate(&delegate);
+    screen->view()->addSubview(field);
+    root->presentModalViewController(screen, false);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_NE(window->inputView(), nullptr);
+    screen->dismissModalViewControllerAnimated(false);
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(window->inputView(), nullptr);
+}
