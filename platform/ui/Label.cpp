@@ -80,7 +80,8 @@ std::tuple<int, double, double> Label::layoutLines(QTextLayout& layout, double w
             break;
         }
         line.setLineWidth(width);
-        if ((lines_ > 0 && count >= lines_) || (count > 0 && height + pitch > maxHeight + pitch * 0.1)) {
+        if ((lines_ > 0 && count >= lines_) ||
+            (count > 0 && height + pitch > maxHeight + pitch * 0.1)) {
             break;
         }
         line.setPosition(QPointF(0, height + (pitch - line.ascent() - line.descent()) / 2));
