@@ -1,0 +1,129 @@
+#include "support/VelmoraLogger.h"
+
+#include "platform/foundation/FileManager.h"
+#include "tests/common/TestSandbox.h"
+#include "tests/support/LogReader.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+// Each test runs in a process of its own, so every test sees the first entry of its process.
+
+TEST(VelmoraLogger, StartsTheFileWithABlankAndOneSessionMarker) {
+    TestSandbox sandbox;
+    VelmoraLogger::log(QStringLiteral("applicationDidFinishLaunching"), Severity::Info);
+    EXPECT_EQ(logText(), QByteArray(" \n=== NEW SESSION ===\napplicationDidFinishLaunching"));
+    VelmoraLogger::log(QStringLiteral("App deallocating"), Severity::Dev);
+    EXPECT_EQ(
+        logText(),
+        QByteArray(" \n=== NEW SESSION ===\napplicationDidFinishLaunching\nDEV:App deallocating"));
+}
+
+TEST(VelmoraLogger, PrefixesEachSeverityAndWritesMessagesVerbatim) {
+    TestSandbox sandbox;
+    const struct {
+        LogSeverity severity;
+        QString message;
+        const char* line;
+    } cases[] = {
+        {2, QStringLiteral("failed"), "CRITICAL:failed"},
+        {1, QStringLiteral("missing"), "SEVERE:missing"},
+        {0, QStringLiteral("milestone"), "milestone"},
+        {-1, QStringLiteral("trail"), "DEV:trail"},
+        {7, QStringLiteral("seven"), "DEV:seven"},
+        {-5, QStringLiteral("minus five"), "DEV:minus five"},
+        {0, QStringLiteral("100%d %@ %s"), "100%d %@ %s"},
+        {0, QString(), "(null)"},
+    };
+    QStringList expected{QStringLiteral("=== NEW SESSION ===")};
+    for (const auto& c : cases) {
+        VelmoraLogger::log(c.message, c.severity);
+        expected.append(QString::fromLatin1(c.line));
+    }
+    EXPECT_EQ(logLines(), expected);
+}
+
+TEST(VelmoraLogger, AppendsANewSessionToAnEarlierRunsFile) {
+    TestSandbox sandbox;
+    ASSERT_TRUE(FileManager::writeFileAtomically(VelmoraLogger::logFilePath(),
+                                                 " \n=== NEW SESSION ===\nold entry"));
+    VelmoraLogger::log(QStringLiteral("new entry"), Severity::Info);
+    EXPECT_EQ(logText(),
+              QByteArray(" \n=== NEW SESSION ===\nold entry\n=== NEW SESSION ===\nnew entry"));
+}
+
+TEST(VelmoraLogger, DropsAnEntryHoldingACharacterOutsideAscii) {
+    TestSandbox sandbox;
+    VelmoraLogger::log(QStringLiteral("first"), Severity::Info);
+    const QByteArray before = logText();
+    VelmoraLogger::log(QStringLiteral("Jos\u00e9"), Severity::Info);
+    EXPECT_EQ(logText(), before);
+    VelmoraLogger::log(QStringLiteral("after"), Severity::Info);
+    EXPECT_EQ(logLines().last(), QStringLiteral("after"));
+}
+
+TEST(VelmoraLogger, LosesTheMarkerWithAFirstEntryThatCannotBeWritten) {
+    TestSandbox sandbox;
+    VelmoraLogger::log(QStringLiteral("\u00fc"), Severity::Info);
+    EXPECT_FALSE(FileManager::fileExists(VelmoraLogger::logFilePath()));
+    VelmoraLogger::log(QStringLiteral("second"), Severity::Info);
+    EXPECT_EQ(logText(), QByteArray(" \nsecond"));
+}
+
+TEST(VelmoraLogger, CreatesNothingWithoutADataFolder) {
+    TestSandbox sandbox(QStringLiteral("6.1"), QStringLiteral("iPhone"));
+    EXPECT_FALSE(VelmoraLogger::isSimulator());
+    EXPECT_EQ(VelmoraLogger::docsPath(),
+              sandbox.phonePath(QStringLiteral("/var/mobile/Library/Papyrant/")));
+    VelmoraLogger::log(QStringLiteral("lost"), Severity::Info);
+    EXPECT_FALSE(FileManager::fileExists(VelmoraLogger::logFilePath()));
+    EXPECT_FALSE(FileManager::fileExists(VelmoraLogger::docsPath()));
+}
+
+TEST(VelmoraLogger, KnowsTheSimulatorByItsModelName) {
+    const struct {
+        const char* model;
+        bool simulator;
+    } cases[] = {{"iPhone Simulator", true},
+                 {"iPad Simulator", true},
+                 {"iPhone", false},
+                 {"iPhone simulator", false},
+                 {"iPad", false}};
+    for (const auto& c : cases) {
+        TestSandbox sandbox(QStringLiteral("6.1"), QString::fromLatin1(c.model));
+        EXPECT_EQ(VelmoraLogger::isSimulator(), c.simulator) << c.model;
+        EXPECT_EQ(VelmoraLogger::docsPath(),
+                  c.simulator ? sandbox.home()
+                              : sandbox.phonePath(QStringLiteral("/var/mobile/Library/Papyrant/")))
+            << c.model;
+        EXPECT_TRUE(VelmoraLogger::logFilePath().endsWith(QStringLiteral("/Papyrant.log")));
+    }
+}
+
+TEST(VelmoraLogger, KeepsEveryEntryWhenThreadsLogAtOnce) {
+    TestSandbox sandbox;
+    constexpr int kThreads = 6;
+    constexpr int kEntries = 40;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kEntries; ++i) {
+                VelmoraLogger::log(QStringLiteral("thread %1 entry %2").arg(t).arg(i),
+                                   Severity::Dev);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 1 + kThreads * kEntries);
+    EXPECT_EQ(lines.count(QStringLiteral("=== NEW SESSION ===")), 1);
+    EXPECT_EQ(lines.first(), QStringLiteral("=== NEW SESSION ==="));
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kEntries; ++i) {
+            EXPECT_TRUE(lines.contains(QStringLiteral("DEV:thread %1 entry %2").arg(t).arg(i)));
+        }
+    }
+}
