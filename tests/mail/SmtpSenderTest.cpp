@@ -256,3 +256,25 @@ TEST(SmtpSender, SendsOffTheInterfaceThreadAndReportsOnIt) {
     EXPECT_FALSE(result->sent);
     EXPECT_TRUE(result->error.contains(QStringLiteral("550")));
 }
+
+TEST(SmtpSender, AbandonsTheMailWhenAnAttachmentFileCannotBeRead) {
+    TestSandbox sandbox;
+    const QString path = sandbox.home() + QStringLiteral("/message-1.pdf");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4");
+    }
+    MailMessage message = exportMail();
+    ASSERT_TRUE(message.addAttachmentFile(path, QStringLiteral("application/pdf"),
+                                          QStringLiteral("message-1.pdf")));
+    ASSERT_TRUE(QFile::remove(path));
+    SmtpSink sink;
+
+    const MailDeliveryResult result = SmtpSender::send(message, loopback(sink.port()));
+
+    EXPECT_FALSE(result.sent);
+    EXPECT_EQ(result.error, QStringLiteral("The attachment \"message-1.pdf\" could not be read."));
+    ASSERT_TRUE(sink.waitForSession());
+    EXPECT_TRUE(sink.session().data.isEmpty());
+}
