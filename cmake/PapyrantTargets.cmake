@@ -26,7 +26,7 @@ function(papyrant_library name dir)
 endfunction()
 
 # papyrant_test(NAME DIR [DEPS...]): one GoogleTest executable for every *Test.cpp in DIR,
-# run headless with its own sandbox (each test makes temporary folders under the build tree).
+# run headless; the test main points the bundle and temporary folders into the build tree.
 function(papyrant_test name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT sources)
@@ -37,5 +37,5 @@ function(papyrant_test name dir)
   target_link_libraries(${name} PRIVATE papyrant_testsupport ${ARGN})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PAPYRANT_BUNDLE=${PAPYRANT_BUNDLE_DIR};PAPYRANT_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()

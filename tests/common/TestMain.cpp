@@ -6,6 +6,13 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    // The build tree is the application bundle; temporary sandboxes live beside it.
+    if (qEnvironmentVariableIsEmpty("PAPYRANT_BUNDLE")) {
+        qputenv("PAPYRANT_BUNDLE", PAPYRANT_BUILD_DIR);
+    }
+    if (qEnvironmentVariableIsEmpty("PAPYRANT_TEST_TMP")) {
+        qputenv("PAPYRANT_TEST_TMP", PAPYRANT_BUILD_DIR "/test-tmp");
+    }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

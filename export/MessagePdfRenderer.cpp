@@ -1,0 +1,373 @@
+#include "export/MessagePdfRenderer.h"
+
+#include "export/ExportFileNames.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/pdf/ImageResizer.h"
+#include "platform/pdf/JpegCodec.h"
+#include "platform/pdf/PdfFont.h"
+#include "platform/pdf/PdfTextLayout.h"
+#include "support/VelmoraLogger.h"
+#include "support/VelmoraPreferences.h"
+
+#include <QDateTime>
+#include <QImageReader>
+#include <QPainterPath>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <thread>
+
+namespace {
+const QSizeF kMeasureBox(MessagePdfRenderer::kColumnWidth, MessagePdfRenderer::kMeasureHeight);
+constexpr double kHeaderGap = 1;
+constexpr double kBodyGap = 2 + 2;
+constexpr double kPictureGap = 2 + 4;
+constexpr float kMaxPictureWidth = 459;
+constexpr float kMaxPictureHeight = 692;
+constexpr float kTallPicture = 396;
+constexpr float kTallPictureDrawnHeight = 198;
+constexpr double kJpegQuality = 0.7;
+constexpr int kProgressEvery = 30;
+constexpr int kPauseEvery = 500;
+
+VelmoraPreferences* preferences() {
+    return VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"));
+}
+
+QColor black() {
+    return QColor::fromRgbF(0, 0, 0, 1);
+}
+
+PdfTextAlignment alignmentFor(std::int32_t textAlignment) {
+    switch (textAlignment) {
+    case 1:
+        return PdfTextAlignment::Center;
+    case 2:
+        return PdfTextAlignment::Right;
+    default:
+        return PdfTextAlignment::Left;
+    }
+}
+
+// The leading decimal number of a text, as the phone reads numbers from preference texts.
+double floatValue(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    const auto match = number.match(text);
+    return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
+}
+} // namespace
+
+MessagePdfRenderer::MessagePdfRenderer() = default;
+
+MessagePdfRenderer::~MessagePdfRenderer() = default;
+
+bool MessagePdfRenderer::beginPdfFile(const QString& path) {
+    return context_.begin(path);
+}
+
+void MessagePdfRenderer::beginPage() {
+    context_.beginPage(PdfContext::defaultPageBounds());
+}
+
+void MessagePdfRenderer::endPdfFile() {
+    context_.end();
+}
+
+bool MessagePdfRenderer::beginFirstFile() {
+    const bool opened = beginPdfFile(ExportFileNames::pdfPath(0));
+    setGeneratedPDFs(1);
+    currentPage_ = 0;
+    beginPage();
+    ++currentPage_;
+    drawPageNumber(currentPage_);
+    drawBorder();
+    return opened;
+}
+
+void MessagePdfRenderer::beginNewPage() {
+    const qint64 limit = pageLimit();
+    if (currentPage_ > limit) {
+        const qint64 files = generatedPDFs_.fetch_add(1) + 1;
+        VelmoraLogger::log(QStringLiteral("We are generating pdf %1").arg(files), Severity::Dev);
+        endPdfFile();
+        // As on the phone, a file that cannot be opened does not stop the run; its pages are
+        // simply not written.
+        beginPdfFile(ExportFileNames::pdfPath(files - 1));
+        beginPage();
+        currentPage_ = 1;
+        return;
+    }
+    ++currentPage_;
+    beginPage();
+}
+
+void MessagePdfRenderer::breakPage(PageBreak pageBreak) {
+    if (pageBreak == PageBreak::Numbered) {
+        beginNewPage();
+    } else {
+        beginPage();
+    }
+}
+
+float MessagePdfRenderer::drawText(const QString& text, const QString& dateAndAddress,
+                                   const QString& flag, const QString& name, const QString& subject,
+                                   bool mms, float y) {
+    return drawBlock(blockStyle(dateAndAddress, flag, name, mms), bodyText(text, subject), y,
+                     PageBreak::Numbered);
+}
+
+float MessagePdfRenderer::drawBlock(const BlockStyle& style, const QString& body, float y,
+                                    PageBreak pageBreak) {
+    if (y >= kEntryLimit) {
+        VelmoraLogger::log(QStringLiteral("Writing message %1, but no space left on this page 2")
+                               .arg(extractionCounter_),
+                           Severity::Info);
+        breakPage(pageBreak);
+        return kFirstY;
+    }
+    const QFont font = bodyFont();
+    const auto headerHeight = static_cast<float>(
+        PdfTextLayout::sizeWithFont(style.header, style.headerFont, kMeasureBox).height());
+    const auto bodyHeight =
+        static_cast<float>(PdfTextLayout::sizeWithFont(body, font, kMeasureBox).height());
+    double next = y;
+    if (next + headerHeight + kHeaderGap + bodyHeight + kBodyGap < kBottomLimit) {
+        context_.setFillColor(black());
+        context_.drawText(style.header, QRectF(kColumnX, next, kColumnWidth, headerHeight),
+                          style.headerFont, PdfTextAlignment::Left);
+        next = static_cast<float>(next + headerHeight + kHeaderGap);
+        if (style.bodyColor) {
+            context_.setFillColor(*style.bodyColor);
+        }
+        context_.drawText(body, QRectF(kColumnX, next, kColumnWidth, bodyHeight), font,
+                          alignmentFor(textAlignment_));
+        next = static_cast<float>(next + bodyHeight + kBodyGap);
+        countDrawnBlock();
+        return static_cast<float>(next);
+    }
+    // A block with more text than an empty page holds would never fit: rather than leaving an
+    // empty page and losing the message, it is drawn from the top of a fresh page onwards.
+    const bool tallerThanAPage =
+        kFirstY + headerHeight + kHeaderGap + bodyHeight + kBodyGap >= kBottomLimit;
+    if (tallerThanAPage && y <= kFirstY) {
+        return drawAcrossPages(style, body, headerHeight, y, pageBreak);
+    }
+    VelmoraLogger::log(QStringLiteral("Writing message %1, but no space left on this page")
+                           .arg(extractionCounter_),
+                       Severity::Info);
+    breakPage(pageBreak);
+    return kFirstY;
+}
+
+float MessagePdfRenderer::drawAcrossPages(const BlockStyle& style, const QString& body,
+                                          double headerHeight, double y, PageBreak pageBreak) {
+    const QFont font = bodyFont();
+    const PdfTextAlignment alignment = alignmentFor(textAlignment_);
+    context_.setFillColor(black());
+    context_.drawText(style.header, QRectF(kColumnX, y, kColumnWidth, headerHeight),
+                      style.headerFont, PdfTextAlignment::Left);
+    y = static_cast<float>(y + headerHeight + kHeaderGap);
+
+    // Lines break at word boundaries, and inside a word only when it is wider than the column.
+    const PdfTextLayout layout(body, font, kColumnWidth, alignment);
+    const std::size_t lineCount = layout.lines().size();
+    std::size_t line = 0;
+    while (line < lineCount) {
+        std::size_t count = 0;
+        while (line + count < lineCount &&
+               y + layout.heightOfLines(line, count + 1) + kBodyGap < kBottomLimit) {
+            ++count;
+        }
+        if (count == 0 && y <= kFirstY) {
+            count = 1; // a line taller than a page: drawn (cut) rather than never
+        }
+        if (count > 0) {
+            if (style.bodyColor) {
+                context_.setFillColor(*style.bodyColor);
+            }
+            const double height = layout.heightOfLines(line, count);
+            context_.drawTextLayout(layout, QPointF(kColumnX, y), line, count);
+            y = static_cast<float>(y + height);
+            line += count;
+        }
+        if (line < lineCount) {
+            breakPage(pageBreak);
+            y = kFirstY;
+        }
+    }
+    y = static_cast<float>(y + kBodyGap);
+    countDrawnBlock();
+    return static_cast<float>(y);
+}
+
+float MessagePdfRenderer::drawImage(const QImage& image, float y) {
+    VelmoraLogger::log(QStringLiteral("drawImage begin"), Severity::Dev);
+    context_.setFillColor(black());
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+        return static_cast<float>(static_cast<double>(y) + kPictureGap);
+    }
+    float w = static_cast<float>(image.width());
+    float h = static_cast<float>(image.height());
+    const float r = h / w;
+    if (w > kMaxPictureWidth) {
+        w = kMaxPictureWidth;
+        h = kMaxPictureWidth * r;
+    }
+    if (h > kMaxPictureHeight) {
+        h = kMaxPictureHeight;
+        w = kMaxPictureHeight / r;
+    }
+    if (kBottomLimit - y < h / 2.0) {
+        return -1.0f;
+    }
+    if (h + static_cast<double>(y) > kBottomLimit) {
+        h = static_cast<float>(kBottomLimit - y);
+        w = h / r;
+    }
+    if (h > kTallPicture) {
+        h = kTallPictureDrawnHeight;
+        w = kTallPictureDrawnHeight / r;
+    }
+    const QImage scaled = ImageResizer::resizedImage(image, QSizeF(w, h));
+    const QImage encoded = JpegCodec::reencoded(scaled, kJpegQuality);
+    context_.drawImage(encoded, QRectF((kPageWidth - w) / 2.0, y, w, h));
+    return static_cast<float>(static_cast<double>(y) + h + kPictureGap);
+}
+
+void MessagePdfRenderer::drawPageNumber(qint64 pageNumber) {
+    const QString number = QString::number(pageNumber);
+    const QFont font = PdfFont::systemFontOfSize(12);
+    const double height =
+        PdfTextLayout::sizeWithFont(number, font, QSizeF(kPageWidth, kPageHeight)).height();
+    context_.drawText(number, QRectF(2, kBottomLimit, 608, height), font, PdfTextAlignment::Center);
+    VelmoraLogger::log(
+        QStringLiteral("At page %1 we wrote %2 messages").arg(pageNumber).arg(alreadyWritten_),
+        Severity::Dev);
+}
+
+void MessagePdfRenderer::drawBorder() {
+    context_.setStrokeColor(QColor::fromRgbF(0.6f, 0.4f, 0.2f, 1));
+    context_.setLineWidth(1);
+    context_.strokeRect(QRectF(2, 2, 608, 788));
+}
+
+void MessagePdfRenderer::drawLine() {
+    QPainterPath path(QPointF(3, 3));
+    path.lineTo(606, 786);
+    path.closeSubpath();
+    context_.fillAndStrokePath(path);
+}
+
+QString MessagePdfRenderer::makeUniqueString() {
+    return QStringLiteral("%1.%2").arg(
+        QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss")),
+        QString::number(QRandomGenerator::global()->bounded(1000)));
+}
+
+MessagePdfRenderer::BlockStyle MessagePdfRenderer::blockStyle(const QString& dateAndAddress,
+                                                              const QString& flag,
+                                                              const QString& name, bool mms) const {
+    BlockStyle style{dateAndAddress, PdfFont::fontWithName(QStringLiteral("Helvetica-Oblique"), 10),
+                     std::nullopt};
+    const auto header = [&](const QString& format, const QColor& color) {
+        style.header = format.arg(dateAndAddress, name);
+        style.bodyColor = color.isValid() ? color : black();
+    };
+    if (flag == QLatin1String("-1")) {
+        style.headerFont = PdfFont::fontWithName(QStringLiteral("Helvetica-Bold"), 12);
+        style.bodyColor = black();
+    } else if (flag == QLatin1String("3")) {
+        header(mms ? QStringLiteral("SENT %1 TO:%2 - MMS") : QStringLiteral("SENT %1 TO:%2 - SMS"),
+               smsSentColor_);
+    } else if (flag == QLatin1String("2")) {
+        header(mms ? QStringLiteral("RECEIVED %1 FROM:%2 - MMS")
+                   : QStringLiteral("RECEIVED %1 FROM:%2 - SMS"),
+               smsRecColor_);
+    } else if (flag == QLatin1String("36869") && !mms) {
+        header(QStringLiteral("SENT %1 TO:%2 - iMessage"), iMsgSentColor_);
+    } else if (flag == QLatin1String("12289") && !mms) {
+        header(QStringLiteral("RECEIVED %1 FROM:%2 - iMessage"), iMsgRecColor_);
+    }
+    return style;
+}
+
+QString MessagePdfRenderer::bodyText(const QString& text, const QString& subject) {
+    const QString message = text.isNull() ? QStringLiteral(" ") : text;
+    if (subject.isNull()) {
+        return message;
+    }
+    return QStringLiteral("%1\n%2").arg(subject, message);
+}
+
+QFont MessagePdfRenderer::bodyFont() const {
+    return PdfFont::systemFontOfSize(size_);
+}
+
+void MessagePdfRenderer::countDrawnBlock(double pauseSeconds) {
+    ++alreadyWritten_;
+    ++tAlreadyWritten_;
+    if (alreadyWritten_ % kProgressEvery == 0 && progressHandler_) {
+        const float fraction =
+            static_cast<float>(tAlreadyWritten_) / static_cast<float>(totalMessages_);
+        MainQueue::sync([this, fraction] { progressHandler_(fraction); });
+    }
+    if (alreadyWritten_ % kPauseEvery == 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(pauseSeconds));
+    }
+}
+
+void MessagePdfRenderer::setProgressHandler(std::function<void(float)> handler) {
+    progressHandler_ = std::move(handler);
+}
+
+void MessagePdfRenderer::loadColors() {
+    auto* store = preferences();
+    smsRecColor_ = colorFromTriple(store->valueForKey(QStringLiteral("smsreccolor")));
+    smsSentColor_ = colorFromTriple(store->valueForKey(QStringLiteral("smssentcolor")));
+    iMsgRecColor_ = colorFromTriple(store->valueForKey(QStringLiteral("imsgreccolor")));
+    iMsgSentColor_ = colorFromTriple(store->valueForKey(QStringLiteral("imsgsentcolor")));
+}
+
+QColor MessagePdfRenderer::colorFromTriple(const QString& triple) {
+    if (triple.isNull()) {
+        return black();
+    }
+    // Parts missing from a short triple read as 0, like parts that are not numbers.
+    const QStringList parts = triple.split(u' ');
+    double rgb[3] = {0, 0, 0};
+    for (int i = 0; i < 3 && i < parts.size(); ++i) {
+        rgb[i] = std::clamp(floatValue(parts[i]), 0.0, 1.0);
+    }
+    return QColor::fromRgbF(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
+                            static_cast<float>(rgb[2]), 1);
+}
+
+qint64 MessagePdfRenderer::pageLimit() {
+    return integerValue(preferences()->valueForKey(QStringLiteral("maxPages")));
+}
+
+qint64 MessagePdfRenderer::integerValue(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?\\d+)"));
+    const auto match = number.match(text);
+    if (!match.hasMatch()) {
+        return 0;
+    }
+    bool ok = false;
+    const qint64 value = match.captured(1).toLongLong(&ok);
+    if (!ok) {
+        return match.captured(1).startsWith(u'-') ? std::numeric_limits<std::int32_t>::min()
+                                                  : std::numeric_limits<std::int32_t>::max();
+    }
+    return std::clamp<qint64>(value, std::numeric_limits<std::int32_t>::min(),
+                              std::numeric_limits<std::int32_t>::max());
+}
+
+QImage MessagePdfRenderer::imageWithContentsOfFile(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "platform/pdf/PdfContext.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// The PDF pages of an export: page geometry, message blocks, pictures, page numbers, the frame
+// and the roll-over to the next page and the next numbered file. Widget-free; it runs on the
+// export worker while the screen's interface lives on the interface thread.
+//
+// The export screen owns one renderer per export and its drawing operations forward here. The
+// renderer holds the screen's drawing members (read and written through the accessors below):
+// of MessagesViewController `alreadyWritten`, `tAlreadyWritten`, `totalMessages`,
+// `generatedPDFs`, `iMsgRecColor`, `iMsgSentColor`, `smsRecColor`, `smsSentColor`, `size` and
+// `textAlignment`; of FasterMessagesViewController `extractionCounter` and `currentPage`; and
+// the open PDF file context. `generatedPDFs` is atomic: the interface thread may read it while
+// the worker writes it.
+class MessagePdfRenderer {
+public:
+    // Page geometry, in PDF points, origin top left.
+    static constexpr double kPageWidth = 612;
+    static constexpr double kPageHeight = 792;
+    static constexpr double kColumnX = 6;
+    static constexpr double kColumnWidth = 606;
+    static constexpr double kMeasureHeight = 786;
+    static constexpr float kFirstY = 40.0f;
+    static constexpr double kBottomLimit = 752;
+    static constexpr double kEntryLimit = 746;
+
+    // The header and body colour that a block's flag code selects.
+    struct BlockStyle {
+        QString header;
+        QFont headerFont;
+        std::optional<QColor> bodyColor; // none: the body stays black
+    };
+
+    // How a block that runs out of room gets its next page: through beginNewPage() (counted,
+    // may start the next file) or as a plain page of the open file (not counted).
+    enum class PageBreak { Numbered, Raw };
+
+    MessagePdfRenderer();
+    ~MessagePdfRenderer();
+    MessagePdfRenderer(const MessagePdfRenderer&) = delete;
+    MessagePdfRenderer& operator=(const MessagePdfRenderer&) = delete;
+
+    // --- Files and pages ---
+    PdfContext& context() { return context_; }
+    // Opens a PDF file context on path (empty bounds: US Letter pages).
+    bool beginPdfFile(const QString& path);
+    // Begins a page (0, 0, 612, 792) in the open file; counts nothing.
+    void beginPage();
+    void endPdfFile();
+    // The start of a streaming run: opens file 0, `generatedPDFs` = 1, begins its first page
+    // with `currentPage` 1 and draws page number 1 and the frame.
+    bool beginFirstFile();
+    // The next page, or, once `currentPage` has passed the "maxPages" limit, the next numbered
+    // file and its first page. Draws neither page number nor frame.
+    void beginNewPage();
+
+    // --- Drawing (on the current page) ---
+    // One message block. text: null QString for none (drawn as " "); subject: null QString for
+    // none, an empty one is present. Returns the y where the next block starts, or exactly 40.0
+    // when it began a new page instead of drawing; the caller then draws the block again at
+    // 40.0. A block taller than an empty page is drawn across pages at its second try.
+    float drawText(const QString& text, const QString& dateAndAddress, const QString& flag,
+                   const QString& name, const QString& subject, bool mms, float y);
+    // A block of any source under the same contract; counts it and reports progress.
+    float drawBlock(const BlockStyle& style, const QString& body, float y, PageBreak pageBreak);
+    // The picture centred below y, scaled down and re-encoded as JPEG. Returns y + drawn height
+    // + 6, y + 6 for a null picture, or -1.0 without drawing when less than half of it fits.
+    float drawImage(const QImage& image, float y);
+    void drawPageNumber(qint64 pageNumber);
+    void drawBorder();
+    void drawLine();
+    // "%@.%d": the date as "yyMMddHHmmss" and a random number below 1000.
+    static QString makeUniqueString();
+
+    // --- Block parts, for block drawing of other sources ---
+    BlockStyle blockStyle(const QString& dateAndAddress, const QString& flag, const QString& name,
+                          bool mms) const;
+    // The message text (" " when null), preceded by the subject and a line break when present.
+    static QString bodyText(const QString& text, const QString& subject);
+    QFont bodyFont() const;
+    // Counts a drawn block; every 30th hands the progress fraction to the progress handler on
+    // the interface thread and waits, every 500th pauses the worker for pauseSeconds.
+    void countDrawnBlock(double pauseSeconds = 0.2);
+    // Set by the screen; called on the interface thread with tAlreadyWritten / totalMessages.
+    void setProgressHandler(std::function<void(float)> handler);
+
+    // --- Preferences ---
+    // The four body colours from "smsreccolor", "smssentcolor", "imsgreccolor",
+    // "imsgsentcolor", read afresh.
+    void loadColors();
+    // A colour triple ("r g b", each 0..1) as a drawing colour; a null text is black.
+    static QColor colorFromTriple(const QString& triple);
+    // "maxPages" read as a whole number (0 when missing or not a number).
+    static qint64 pageLimit();
+    // The leading decimal integer of a text, after blanks, with an optional sign; 0 otherwise.
+    static qint64 integerValue(const QString& text);
+    // Loads a picture from a file, turned upright; null when nothing can be loaded.
+    static QImage imageWithContentsOfFile(const QString& path);
+
+    // --- Members of the export screen ---
+    qint64 alreadyWritten() const { return alreadyWritten_; }
+    void setAlreadyWritten(qint64 value) { alreadyWritten_ = value; }
+    qint64 tAlreadyWritten() const { return tAlreadyWritten_; }
+    void setTAlreadyWritten(qint64 value) { tAlreadyWritten_ = value; }
+    qint64 totalMessages() const { return totalMessages_; }
+    void setTotalMessages(qint64 value) { totalMessages_ = value; }
+    qint64 extractionCounter() const { return extractionCounter_; }
+    void setExtractionCounter(qint64 value) { extractionCounter_ = value; }
+    qint64 generatedPDFs() const { return generatedPDFs_.load(); }
+    void setGeneratedPDFs(qint64 value) { generatedPDFs_.store(value); }
+    qint64 currentPage() const { return currentPage_; }
+    void setCurrentPage(qint64 value) { currentPage_ = value; }
+    float size() const { return size_; }
+    void setSize(float value) { size_ = value; }
+    std::int32_t textAlignment() const { return textAlignment_; }
+    void setTextAlignment(std::int32_t value) { textAlignment_ = value; }
+    // Colours: an invalid QColor is a cleared member.
+    QColor smsRecColor() const { return smsRecColor_; }
+    void setSmsRecColor(const QColor& color) { smsRecColor_ = color; }
+    QColor smsSentColor() const { return smsSentColor_; }
+    void setSmsSentColor(const QColor& color) { smsSentColor_ = color; }
+    QColor iMsgRecColor() const { return iMsgRecColor_; }
+    void setIMsgRecColor(const QColor& color) { iMsgRecColor_ = color; }
+    QColor iMsgSentColor() const { return iMsgSentColor_; }
+    void setIMsgSentColor(const QColor& color) { iMsgSentColor_ = color; }
+
+private:
+    void breakPage(PageBreak pageBreak);
+    float drawAcrossPages(const BlockStyle& style, const QString& body, double headerHeight,
+                          double y, PageBreak pageBreak);
+
+    PdfContext context_;
+    std::function<void(float)> progressHandler_;
+    qint64 alreadyWritten_ = 0;
+    qint64 tAlreadyWritten_ = 0;
+    qint64 totalMessages_ = 0;
+    qint64 extractionCounter_ = 0;
+    std::atomic<qint64> generatedPDFs_ = 0;
+    qint64 currentPage_ = 0;
+    float size_ = 14.0f;
+    std::int32_t textAlignment_ = 0;
+    QColor smsRecColor_;
+    QColor smsSentColor_;
+    QColor iMsgRecColor_;
+    QColor iMsgSentColor_;
+};

@@ -1,0 +1,306 @@
+#include "platform/contacts/ABAddressBook.h"
+
+#include "platform/foundation/BackgroundThread.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Paths.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <mutex>
+#include <sqlite3.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char* const kPhoneDatabase = "/var/mobile/Library/AddressBook/AddressBook.sqlitedb";
+
+// The simulator is recognised by its model name, as everywhere else in the system.
+bool isSimulatorModel() {
+    const QString model = Device::model();
+    return model == QLatin1String("iPhone Simulator") || model == QLatin1String("iPad Simulator");
+}
+
+// Null for SQL NULL and for bytes that are not UTF-8, so callers treat both as missing.
+QString textColumn(sqlite3_stmt* stmt, int column) {
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
+        return {};
+    }
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    const int size = sqlite3_column_bytes(stmt, column);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(QByteArrayView(bytes, size));
+    if (decoder.hasError()) {
+        return {};
+    }
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// A statement over every table the book reads must run: a file that is not an address book
+// (or is damaged where the people are) is refused at creation instead of reading as empty.
+bool looksLikeAddressBook(sqlite3* db) {
+    for (const char* sql : {"SELECT ROWID, First, Last FROM ABPerson LIMIT 1",
+                            "SELECT UID, record_id, property, value FROM ABMultiValue LIMIT 1"}) {
+        Statement stmt(db, sql);
+        if (!stmt.get()) {
+            return false;
+        }
+        const int rc = sqlite3_step(stmt.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool hasAccessRule() {
+    const QString version = Device::systemVersion();
+    qsizetype digits = 0;
+    while (digits < version.size() && version.at(digits).isDigit()) {
+        ++digits;
+    }
+    bool ok = false;
+    const int major = version.left(digits).toInt(&ok);
+    return !ok || major >= 6;
+}
+
+struct AccessState {
+    std::mutex lock;
+    ABAddressBook::AccessPrompt prompt;
+    bool prompting = false;
+    std::vector<ABAddressBook::AccessCompletion> waiting;
+};
+
+AccessState& accessState() {
+    static AccessState state;
+    return state;
+}
+
+std::optional<bool> rememberedAnswer() {
+    const auto data = FileManager::readFile(ABAddressBook::accessAnswerPath());
+    if (!data) {
+        return std::nullopt;
+    }
+    const QByteArray answer = data->trimmed();
+    if (answer == "granted") {
+        return true;
+    }
+    if (answer == "denied") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+void complete(ABAddressBook::AccessCompletion completion, bool granted,
+              std::optional<QString> error) {
+    BackgroundThread::start([completion = std::move(completion), granted,
+                             error = std::move(error)] { completion(granted, error); });
+}
+
+void finishPrompt(bool granted, bool remember) {
+    std::vector<ABAddressBook::AccessCompletion> waiting;
+    std::optional<QString> error;
+    {
+        AccessState& state = accessState();
+        std::lock_guard guard(state.lock);
+        if (remember) {
+            const QString path = ABAddressBook::accessAnswerPath();
+            FileManager::createDirectory(QFileInfo(path).absolutePath());
+            if (!FileManager::writeFileAtomically(path, granted ? "granted\n" : "denied\n")) {
+                error =
+                    QStringLiteral("The contacts access answer could not be saved to %1").arg(path);
+            }
+        }
+        state.prompting = false;
+        waiting.swap(state.waiting);
+    }
+    for (auto& completion : waiting) {
+        complete(std::move(completion), granted, error);
+    }
+}
+
+void showPrompt() {
+    ABAddressBook::AccessPrompt prompt;
+    {
+        AccessState& state = accessState();
+        std::lock_guard guard(state.lock);
+        prompt = state.prompt;
+    }
+    if (!prompt) {
+        finishPrompt(false, false);
+        return;
+    }
+    // The prompt's owner may call back more than once; only the first answer counts.
+    auto answered = std::make_shared<std::once_flag>();
+    prompt(ABAddressBook::accessQuestion(), [answered](bool granted) {
+        std::call_once(*answered, [granted] { finishPrompt(granted, true); });
+    });
+}
+
+} // namespace
+
+ABAddressBook::ABAddressBook(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {
+}
+
+ABAddressBook::~ABAddressBook() {
+    sqlite3_close(db_);
+}
+
+QString ABAddressBook::databasePath() {
+    if (isSimulatorModel()) {
+        return Paths::pathForResource(QStringLiteral("AddressBook"), QStringLiteral("sqlitedb"));
+    }
+    return Paths::resolvePhonePath(QLatin1String(kPhoneDatabase));
+}
+
+ABAddressBookRef ABAddressBook::create() {
+    return createWithDatabase(databasePath());
+}
+
+ABAddressBookRef ABAddressBook::createWithDatabase(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        return nullptr;
+    }
+    sqlite3* db = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        !looksLikeAddressBook(db)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return ABAddressBookRef(new ABAddressBook(db, path));
+}
+
+QList<ABPerson> ABAddressBook::copyArrayOfAllPeople() const {
+    if (authorizationStatus() != ABAuthorizationStatus::Authorized) {
+        return {};
+    }
+    Statement stmt(db_, "SELECT p.ROWID, p.First, p.Last, mv.property, mv.value FROM ABPerson p "
+                        "LEFT JOIN ABMultiValue mv ON mv.record_id = p.ROWID "
+                        "AND mv.property IN (?1, ?2) ORDER BY p.ROWID, mv.UID");
+    if (!stmt.get()) {
+        return {};
+    }
+    sqlite3_bind_int(stmt.get(), 1, kABPersonPhoneProperty);
+    sqlite3_bind_int(stmt.get(), 2, kABPersonEmailProperty);
+
+    QList<ABPerson> people;
+    std::optional<sqlite3_int64> currentId;
+    QString first;
+    QString last;
+    QStringList phones;
+    QStringList emails;
+    auto flush = [&] {
+        if (currentId) {
+            people.append(ABPerson(first, last, phones, emails));
+        }
+        phones.clear();
+        emails.clear();
+    };
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
+        if (!currentId || *currentId != id) {
+            flush();
+            currentId = id;
+            first = textColumn(stmt.get(), 1);
+            last = textColumn(stmt.get(), 2);
+        }
+        if (sqlite3_column_type(stmt.get(), 3) == SQLITE_NULL) {
+            continue;
+        }
+        const int property = sqlite3_column_int(stmt.get(), 3);
+        (property == kABPersonPhoneProperty ? phones : emails).append(textColumn(stmt.get(), 4));
+    }
+    if (rc != SQLITE_DONE) {
+        return {};
+    }
+    flush();
+    return people;
+}
+
+qsizetype ABAddressBook::personCount() const {
+    if (authorizationStatus() != ABAuthorizationStatus::Authorized) {
+        return 0;
+    }
+    Statement stmt(db_, "SELECT COUNT(*) FROM ABPerson");
+    if (!stmt.get() || sqlite3_step(stmt.get()) != SQLITE_ROW) {
+        return 0;
+    }
+    return static_cast<qsizetype>(sqlite3_column_int64(stmt.get(), 0));
+}
+
+void ABAddressBook::requestAccessWithCompletion(AccessCompletion completion) {
+    if (!completion) {
+        completion = [](bool, std::optional<QString>) {
+        };
+    }
+    AccessState& state = accessState();
+    {
+        std::unique_lock guard(state.lock);
+        const ABAuthorizationStatus status = authorizationStatus();
+        if (status != ABAuthorizationStatus::NotDetermined) {
+            guard.unlock();
+            complete(std::move(completion), status == ABAuthorizationStatus::Authorized,
+                     std::nullopt);
+            return;
+        }
+        state.waiting.push_back(std::move(completion));
+        if (state.prompting) {
+            return;
+        }
+        state.prompting = true;
+    }
+    MainQueue::async(showPrompt);
+}
+
+ABAuthorizationStatus ABAddressBook::authorizationStatus() {
+    if (!hasAccessRule()) {
+        return ABAuthorizationStatus::Authorized;
+    }
+    const std::optional<bool> answer = rememberedAnswer();
+    if (!answer) {
+        return ABAuthorizationStatus::NotDetermined;
+    }
+    return *answer ? ABAuthorizationStatus::Authorized : ABAuthorizationStatus::Denied;
+}
+
+void ABAddressBook::setAccessPrompt(AccessPrompt prompt) {
+    AccessState& state = accessState();
+    std::lock_guard guard(state.lock);
+    state.prompt = std::move(prompt);
+}
+
+QString ABAddressBook::accessQuestion() {
+    const QString app = QCoreApplication::applicationName();
+    return app.isEmpty() ? QStringLiteral("Allow access to your contacts?")
+                         : QStringLiteral("Allow \"%1\" to access your contacts?").arg(app);
+}
+
+// Beside the home folder, not in it: on the simulator the home folder is the data folder, which
+// the application empties after an unclean exit, and the phone keeps this answer outside the
+// application's reach too.
+QString ABAddressBook::accessAnswerPath() {
+    return Paths::sandbox() + QStringLiteral("/Privacy/ContactsAccess");
+}

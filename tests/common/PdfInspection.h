@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Reads generated PDF files back through poppler's command-line tools, so tests check what a
+// reader of the file sees: the text in reading order, word positions, pages and pictures.
+namespace PdfInspection {
+
+inline QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        return QString();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The text of one page (1-based), or of every page when page is 0; pages end with a form feed.
+inline QString text(const QString& pdfPath, int page = 0) {
+    QStringList arguments;
+    if (page > 0) {
+        arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+                  << QString::number(page);
+    }
+    arguments << pdfPath << QStringLiteral("-");
+    return run(QStringLiteral("pdftotext"), arguments);
+}
+
+// Lines of text() without empty ones and form feeds.
+inline QStringList lines(const QString& pdfPath, int page = 0) {
+    QStringList result;
+    for (QString line : text(pdfPath, page).split(u'\n')) {
+        line.remove(u'\f');
+        if (!line.trimmed().isEmpty()) {
+            result << line.trimmed();
+        }
+    }
+    return result;
+}
+
+inline int pageCount(const QString& pdfPath) {
+    const QString info = run(QStringLiteral("pdfinfo"), {pdfPath});
+    const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+inline QString pageSize(const QString& pdfPath) {
+    const QString info = run(QStringLiteral("pdfinfo"), {pdfPath});
+    const auto match =
+        QRegularExpression(QStringLiteral("Page size:\\s+([^\\n]*) pts")).match(info);
+    return match.hasMatch() ? match.captured(1).trimmed() : QString();
+}
+
+struct Word {
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    int page = 0;
+};
+
+// Every word with its box in points (origin top left), pages counted from 1.
+inline std::vector<Word> words(const QString& pdfPath) {
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
+    std::vector<Word> result;
+    int page = 0;
+    static const QRegularExpression token(
+        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                       "yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    auto it = token.globalMatch(html);
+    while (it.hasNext()) {
+        const auto match = it.next();
+        if (match.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        QString word = match.captured(5);
+        word.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        word.replace(QLatin1String("&lt;"), QLatin1String("<"));
+        word.replace(QLatin1String("&gt;"), QLatin1String(">"));
+        word.replace(QLatin1String("&quot;"), QLatin1String("\""));
+        result.push_back(Word{word, match.captured(1).toDouble(), match.captured(2).toDouble(),
+                              match.captured(3).toDouble(), match.captured(4).toDouble(), page});
+    }
+    return result;
+}
+
+// Number of pictures placed in the file (pdfimages -list rows).
+inline int imageCount(const QString& pdfPath) {
+    const QStringList rows =
+        run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdfPath}).split(u'\n');
+    int count = 0;
+    for (const QString& row : rows) {
+        if (QRegularExpression(QStringLiteral("^\\s*\\d+\\s+\\d+\\s+image"))
+                .match(row)
+                .hasMatch()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace PdfInspection
