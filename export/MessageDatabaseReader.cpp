@@ -1,0 +1,791 @@
+#include "export/MessageDatabaseReader.h"
+
+#include "export/AttachmentListDecoder.h"
+#include "export/SqliteStatement.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Paths.h"
+#include "support/VelmoraLogger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
+#include <initializer_list>
+
+namespace {
+
+constexpr int kSqliteRow = 100;
+constexpr int kSqliteDone = 101;
+constexpr qint64 kOneDay = 86400;
+
+const QString kSmsReceived = QStringLiteral("2");
+const QString kSmsSent = QStringLiteral("3");
+const QString kIMessageReceived = QStringLiteral("12289");
+const QString kIMessageSent = QStringLiteral("36869");
+
+// Counting statements.
+const char* const kCountOld = "SELECT count(*) FROM message WHERE message.group_id=?";
+const char* const kCountOldRange = "SELECT count(*) FROM message WHERE message.date+%d >= %d AND "
+                                   "message.date+%d <= %d AND message.group_id = ?";
+const char* const kCountHandle = "SELECT count(*) FROM message WHERE message.handle_id=?";
+const char* const kCountHandleRange = "SELECT count(*) FROM message WHERE handle_id=? AND "
+                                      "date+978307200+%d >= %d AND date+978307200+%d <= %d";
+const char* const kCountMadrid = "SELECT count(*) FROM message WHERE madrid_handle=?";
+const char* const kCountMadridRange = "SELECT count(*) FROM message WHERE madrid_handle=? AND "
+                                      "date+978307200+%d >= %d AND date+978307200+%d <= %d";
+const char* const kCountIMessage = "SELECT count(*) FROM message WHERE handle_id=?";
+
+// Message statements. The SMS ones end in their first identifier test, to which the tests of
+// further identifiers are appended.
+const char* const kSmsOldHead = "SELECT text,datetime(date+%d,'unixepoch'),address,flags,date,"
+                                "rowid,subject FROM message WHERE ";
+const char* const kSmsOldRange = "date+%d >= %d AND date+%d <= %d AND ";
+const char* const kSmsOldTest = "message.group_id = ?";
+const char* const kSmsOldMore = " OR group_id = ?";
+const char* const kSmsHandleHead =
+    "SELECT text,datetime(date+978307200+%d,'unixepoch'),is_read,is_sent,date+978307200,rowid,"
+    "subject FROM message WHERE ";
+const char* const kSmsHandleRange = "date+978307200+%d >= %d AND date+978307200+%d <= %d AND ";
+const char* const kSmsHandleTest = "message.handle_id = ?";
+const char* const kSmsHandleMore = " OR handle_id = ?";
+const char* const kSmsOrder = " ORDER BY date ASC";
+
+const char* const kMadridMessages =
+    "SELECT text,datetime(date+978307200+%d,'unixepoch'),madrid_handle,madrid_flags,"
+    "date+978307200,madrid_attachmentInfo FROM message WHERE madrid_handle=? order by date asc";
+const char* const kMadridMessagesRange =
+    "SELECT text,datetime(date+978307200+%d,'unixepoch'),madrid_handle,madrid_flags,"
+    "date+978307200,madrid_attachmentInfo FROM message WHERE madrid_handle=? AND "
+    "date+978307200+%d >= %d AND date+978307200+%d <= %d order by date asc";
+const char* const kIMessageMessages =
+    "SELECT text,datetime(date+978307200+%d,'unixepoch'),is_read,is_sent,date+978307200,rowid "
+    "FROM message WHERE handle_id=? order by date asc";
+const char* const kIMessageMessagesRange =
+    "SELECT text,datetime(date+978307200+%d,'unixepoch'),is_read,is_sent,date+978307200,rowid "
+    "FROM message WHERE handle_id=? AND date+978307200+%d >= %d AND date+978307200+%d <= %d "
+    "order by date asc";
+
+// Address statements. The handle's row id is an identifier from the conversation list, so it is
+// bound rather than written into the statement.
+const char* const kAddressStreaming = "SELECT id from handle WHERE ROWID=?";
+const char* const kAddressMixed = "SELECT id from handle WHERE rowid = ?";
+
+const char* const kMmsParts =
+    "SELECT DISTINCT content_type,part_id,data,group_id from msg_pieces join message on "
+    "msg_pieces.message_id=message.rowid where message_id = ?";
+const char* const kAttachments =
+    "select filename,mime_type from message_attachment_join JOIN attachment ON "
+    "attachment.ROWID=message_attachment_join.attachment_id WHERE "
+    "message_attachment_join.message_id=?";
+const char* const kAttachmentIds = "SELECT attachment_id FROM message_attachment_join WHERE "
+                                   "message_id=?";
+const char* const kOneAttachment = "SELECT filename,mime_type FROM attachment where rowid=?";
+const char* const kMadridFiles = "SELECT filename from madrid_attachment where attachment_guid=?";
+
+// Fills each "%d" of a statement, in order, with the numbers we computed ourselves.
+QString fill(const char* statement, std::initializer_list<qint64> values) {
+    QString sql = QString::fromLatin1(statement);
+    qsizetype from = 0;
+    for (const qint64 value : values) {
+        const qsizetype at = sql.indexOf(QStringLiteral("%d"), from);
+        if (at < 0) {
+            break;
+        }
+        const QString number = QString::number(value);
+        sql.replace(at, 2, number);
+        from = at + number.size();
+    }
+    return sql;
+}
+
+QString sql(const char* statement) {
+    return QString::fromLatin1(statement);
+}
+
+QString orNull(const QString& value) {
+    return value.isNull() ? QStringLiteral("(null)") : value;
+}
+
+// Addresses reach the log only in part.
+QString logAddress(const QString& address) {
+    return orNull(address).left(static_cast<qsizetype>(address.size() * 3 / 4));
+}
+
+void logDev(const QString& line) {
+    VelmoraLogger::log(line, Severity::Dev);
+}
+
+MessageDatabaseReader::Layout layoutFor(QChar generation, bool iMessage) {
+    if (generation == u'4') {
+        return iMessage ? MessageDatabaseReader::Layout::None
+                        : MessageDatabaseReader::Layout::OldSchema;
+    }
+    if (generation == u'5') {
+        return MessageDatabaseReader::Layout::OldSchema;
+    }
+    if (generation == u'6' || generation == u'7' || generation == u'8') {
+        return MessageDatabaseReader::Layout::HandleSchema;
+    }
+    return MessageDatabaseReader::Layout::None;
+}
+
+QChar systemGeneration() {
+    const QString version = Device::systemVersion();
+    return version.isEmpty() ? QChar() : version.at(0);
+}
+
+} // namespace
+
+QMap<QString, QString> MessageDatabaseReader::MessageRow::messageRecord(const QString& name) const {
+    QMap<QString, QString> record;
+    record.insert(QStringLiteral("message"), text);
+    record.insert(QStringLiteral("date"), date);
+    record.insert(QStringLiteral("address"), address);
+    record.insert(QStringLiteral("name"), name);
+    record.insert(QStringLiteral("simpledate"), simpledate);
+    record.insert(QStringLiteral("flag"), flag);
+    if (service == Service::Sms) {
+        if (mms) {
+            record.insert(QStringLiteral("mms"), QStringLiteral("1"));
+        }
+        if (!subject.isNull()) {
+            record.insert(QStringLiteral("subject"), subject);
+        }
+        record.insert(QStringLiteral("rowid"), QString::number(rowid));
+    }
+    return record;
+}
+
+QMap<QString, QString>
+MessageDatabaseReader::MessageRow::pictureRecord(const QMap<QString, QString>& messageRecord,
+                                                 const QString& attachmentPath) const {
+    QMap<QString, QString> record;
+    if (service == Service::Sms) {
+        record = messageRecord;
+    } else {
+        for (const char* key : {"date", "address", "name", "simpledate", "flag"}) {
+            const QString k = QString::fromLatin1(key);
+            record.insert(k, messageRecord.value(k));
+        }
+    }
+    record.insert(QStringLiteral("message"), QStringLiteral(""));
+    record.insert(QStringLiteral("attachment"), attachmentPath);
+    return record;
+}
+
+MessageDatabaseReader::MessageDatabaseReader() : offsetProvider_(&localTimeZoneOffset) {
+}
+
+MessageDatabaseReader::~MessageDatabaseReader() = default;
+
+QString MessageDatabaseReader::databasePath() {
+    if (VelmoraLogger::isSimulator()) {
+        return Paths::pathForResource(QStringLiteral("sms6"), QStringLiteral("db"));
+    }
+    return Paths::resolvePhonePath(QStringLiteral("/private/var/mobile/Library/SMS/sms.db"));
+}
+
+MessageDatabaseReader::Layout MessageDatabaseReader::smsLayout() {
+    return layoutFor(systemGeneration(), false);
+}
+
+MessageDatabaseReader::Layout MessageDatabaseReader::iMessageLayout() {
+    return layoutFor(systemGeneration(), true);
+}
+
+int MessageDatabaseReader::localTimeZoneOffset() {
+    return QDateTime::currentDateTime().offsetFromUtc();
+}
+
+void MessageDatabaseReader::setTimeZoneOffsetProvider(std::function<int()> provider) {
+    offsetProvider_ = provider ? std::move(provider) : std::function<int()>(&localTimeZoneOffset);
+}
+
+int MessageDatabaseReader::offset() const {
+    return offsetProvider_();
+}
+
+bool MessageDatabaseReader::open(const QString& path) {
+    lastSmsFlag_ = kSmsReceived;
+    lastIMessageFlag_ = kIMessageReceived;
+    return db_.open(path);
+}
+
+void MessageDatabaseReader::close() {
+    db_.close();
+}
+
+QString MessageDatabaseReader::dateSelectorLine() const {
+    return options_.dateSelector ? QStringLiteral("Date selector is on")
+                                 : QStringLiteral("Date selector is off");
+}
+
+QString MessageDatabaseReader::attachmentPath(const QString& filename) {
+    QString path = filename;
+    return path.replace(u'~', QStringLiteral("/var/mobile"));
+}
+
+QString MessageDatabaseReader::mmsPartsFolder(int partGroupId, int rowid) {
+    return QStringLiteral("/var/mobile/Library/SMS/Parts/%1/%2")
+        .arg(QString::number(static_cast<quint32>(partGroupId), 16))
+        .arg(rowid % 16, 2, 10, QLatin1Char('0'));
+}
+
+MessageDatabaseReader::Picture MessageDatabaseReader::pictureAt(const QString& phonePath) {
+    return Picture{phonePath, Paths::resolvePhonePath(phonePath)};
+}
+
+int MessageDatabaseReader::countMessages(const QList<QStringList>& gids,
+                                         const QList<QStringList>& guids) {
+    int total = 0;
+    try {
+        const qint64 off = offset();
+        const qint64 from = static_cast<qint32>(options_.fromDate);
+        const qint64 to = static_cast<qint32>(options_.toDate) + kOneDay;
+        auto countOne = [&](const QString& statement, const QString& identifier,
+                            const QString& errorLine) {
+            SqliteStatement st(db_.handle(), statement);
+            st.bindText(1, identifier);
+            if (st.step()) {
+                total += st.integer(0);
+            }
+            logDev(QStringLiteral("ADDED %1 messages to count").arg(total));
+            // A count statement stops on its one row; only other codes are failures.
+            const int code = db_.lastResultCode();
+            if (code != kSqliteDone && code != kSqliteRow) {
+                VelmoraLogger::log(errorLine.arg(code), Severity::Severe);
+            }
+        };
+        for (const QStringList& entry : gids) {
+            for (const QString& identifier : entry) {
+                QString statement;
+                switch (smsLayout()) {
+                case Layout::OldSchema:
+                    statement = options_.dateSelector ? fill(kCountOldRange, {off, from, off, to})
+                                                      : sql(kCountOld);
+                    break;
+                case Layout::HandleSchema:
+                    statement = options_.dateSelector
+                                    ? fill(kCountHandleRange, {off, from, off, to})
+                                    : sql(kCountHandle);
+                    break;
+                case Layout::None:
+                    continue;
+                }
+                countOne(statement, identifier, QStringLiteral("COUNTER ERROR %1"));
+            }
+        }
+        for (const QStringList& entry : guids) {
+            for (const QString& identifier : entry) {
+                QString statement;
+                switch (iMessageLayout()) {
+                case Layout::OldSchema:
+                    statement = options_.dateSelector
+                                    ? fill(kCountMadridRange, {off, from, off, to})
+                                    : sql(kCountMadrid);
+                    break;
+                case Layout::HandleSchema:
+                    statement = options_.dateSelector
+                                    ? fill(kCountHandleRange, {off, from, off, to})
+                                    : sql(kCountIMessage);
+                    break;
+                case Layout::None:
+                    continue;
+                }
+                countOne(statement, identifier, QStringLiteral("COUNTER ERROR 2 %1"));
+            }
+        }
+    } catch (const std::exception& e) {
+        VelmoraLogger::log(QString::fromLocal8Bit(e.what()), Severity::Critical);
+    }
+    logDev(QStringLiteral("WE SHOULD EXTRACT %1 MESSAGES").arg(total));
+    return total;
+}
+
+void MessageDatabaseReader::readSmsConversations(const QList<QStringList>& gids,
+                                                 const RowHandler& onRow) {
+    for (const QStringList& entry : gids) {
+        readSmsConversation(entry, onRow);
+    }
+}
+
+void MessageDatabaseReader::readIMessageConversations(const QList<QStringList>& guids,
+                                                      const RowHandler& onRow) {
+    const Layout layout = iMessageLayout();
+    if (layout == Layout::None) {
+        return;
+    }
+    const bool streaming = options_.run == Run::Streaming;
+    if (streaming && layout == Layout::OldSchema) {
+        logDev(QStringLiteral("IOS 5 IMESSAG"));
+    }
+    if (streaming && layout == Layout::HandleSchema) {
+        logDev(QStringLiteral("IMESSAGE STEP 1"));
+        if (!guids.isEmpty()) {
+            logDev(QStringLiteral("IMESSAGE STEP 2"));
+        }
+    }
+    for (const QStringList& entry : guids) {
+        readIMessageConversation(entry, onRow);
+    }
+    if (!streaming || layout == Layout::HandleSchema) {
+        VelmoraLogger::log(QStringLiteral("iMessage export end"), Severity::Info);
+    }
+}
+
+void MessageDatabaseReader::readSmsConversation(const QStringList& entry, const RowHandler& onRow) {
+    switch (smsLayout()) {
+    case Layout::OldSchema:
+        readOldSchemaSms(entry, onRow);
+        break;
+    case Layout::HandleSchema:
+        readHandleSchemaSms(entry, onRow);
+        break;
+    case Layout::None:
+        break;
+    }
+}
+
+void MessageDatabaseReader::readIMessageConversation(const QStringList& entry,
+                                                     const RowHandler& onRow) {
+    switch (iMessageLayout()) {
+    case Layout::OldSchema:
+        readGeneration5IMessage(entry, onRow);
+        break;
+    case Layout::HandleSchema:
+        readHandleSchemaIMessage(entry, onRow);
+        break;
+    case Layout::None:
+        break;
+    }
+}
+
+namespace {
+
+// An SMS conversation's statement covers all its identifiers; with the date range on, the
+// identifier tests are bracketed so that the range applies to each of them.
+QString smsStatement(const char* head, const char* range, const char* test, const char* more,
+                     bool dateSelector, qint64 off, qint64 from, qint64 to, qsizetype count) {
+    QString statement = fill(head, {off});
+    const bool bracket = dateSelector && count > 1;
+    if (dateSelector) {
+        statement += fill(range, {off, from, off, to});
+    }
+    if (bracket) {
+        statement += u'(';
+    }
+    statement += sql(test);
+    for (qsizetype i = 1; i < count; ++i) {
+        statement += sql(more);
+    }
+    if (bracket) {
+        statement += u')';
+    }
+    return statement + sql(kSmsOrder);
+}
+
+} // namespace
+
+void MessageDatabaseReader::readOldSchemaSms(const QStringList& entry, const RowHandler& onRow) {
+    const qint64 off = offset();
+    const QString statement =
+        smsStatement(kSmsOldHead, kSmsOldRange, kSmsOldTest, kSmsOldMore, options_.dateSelector,
+                     off, static_cast<qint32>(options_.fromDate),
+                     static_cast<qint32>(options_.toDate) + kOneDay, entry.size());
+    logDev(dateSelectorLine());
+    VelmoraLogger::log(QStringLiteral("Loading messages for gid:%1").arg(orNull(entry.value(0))),
+                       Severity::Info);
+    SqliteStatement st(db_.handle(), statement);
+    for (int i = 0; i < entry.size(); ++i) {
+        st.bindText(i + 1, entry.at(i));
+    }
+    VelmoraLogger::log(QStringLiteral("Extracting SMS"), Severity::Info);
+    bool first = true;
+    while (st.step()) {
+        if (st.isNull(1) || st.isNull(2) || st.isNull(4)) {
+            continue;
+        }
+        const std::optional<QString> text =
+            st.isNull(0) ? std::optional<QString>(QStringLiteral("")) : st.text(0);
+        const std::optional<QString> date = st.text(1);
+        const std::optional<QString> address = st.text(2);
+        const std::optional<QString> simpledate = st.text(4);
+        if (!text || !date || !address || !simpledate) {
+            continue;
+        }
+        MessageRow row;
+        row.service = Service::Sms;
+        row.layout = Layout::OldSchema;
+        row.text = *text;
+        row.date = *date;
+        row.address = *address;
+        row.simpledate = *simpledate;
+        row.flag = QString::number(st.integer(3));
+        row.rowid = st.integer(5);
+        if (!st.isNull(6)) {
+            row.mms = true;
+            row.subject = st.text(6).value_or(QString());
+        }
+        readMmsParts(row);
+        row.firstInConversation = first;
+        first = false;
+        onRow(row);
+    }
+    st.finalize();
+    VelmoraLogger::log(QStringLiteral("End of SMS extraction"), Severity::Info);
+}
+
+void MessageDatabaseReader::readMmsParts(MessageRow& row) {
+    SqliteStatement parts(db_.handle(), sql(kMmsParts));
+    parts.bindInt(1, row.rowid);
+    row.partGroupId = -1;
+    while (parts.step()) {
+        if (options_.run == Run::Streaming) {
+            logDev(QStringLiteral("Found MMS"));
+        }
+        row.partGroupId = parts.integer(3);
+        row.mms = true;
+        const std::optional<QString> contentType = parts.text(0);
+        if (!contentType || !contentType->startsWith(QStringLiteral("text"))) {
+            continue;
+        }
+        const std::optional<QString> partText = SqliteStatement::decodeUtf8(parts.blob(2));
+        if (partText) {
+            row.text = QStringLiteral("%1\n\n%2").arg(row.text, *partText);
+        } else {
+            logDev(QStringLiteral("NIL TEXT"));
+        }
+    }
+}
+
+QString MessageDatabaseReader::addressForHandle(const QString& statement,
+                                                const QString& identifier) {
+    SqliteStatement st(db_.handle(), statement);
+    st.bindText(1, identifier);
+    if (!st.step()) {
+        return {};
+    }
+    return st.text(0).value_or(QString());
+}
+
+void MessageDatabaseReader::readHandleSchemaSms(const QStringList& entry, const RowHandler& onRow) {
+    const bool streaming = options_.run == Run::Streaming;
+    const qint64 off = offset();
+    const QString statement =
+        smsStatement(kSmsHandleHead, kSmsHandleRange, kSmsHandleTest, kSmsHandleMore,
+                     options_.dateSelector, off, static_cast<qint32>(options_.fromDate),
+                     static_cast<qint32>(options_.toDate) + kOneDay, entry.size());
+    logDev(dateSelectorLine());
+    QString address;
+    if (!streaming) {
+        address = addressForHandle(sql(kAddressMixed), entry.value(0));
+    }
+    VelmoraLogger::log(QStringLiteral("Loading messages for gid:%1").arg(orNull(entry.value(0))),
+                       Severity::Info);
+    if (streaming) {
+        logDev(statement);
+    }
+    SqliteStatement st(db_.handle(), statement);
+    for (int i = 0; i < entry.size(); ++i) {
+        if (streaming) {
+            logDev(QStringLiteral("Binding GID %1").arg(entry.at(i)));
+        }
+        st.bindText(i + 1, entry.at(i));
+    }
+    VelmoraLogger::log(QStringLiteral("Extracting SMS"), Severity::Info);
+    if (streaming) {
+        address = addressForHandle(sql(kAddressStreaming), entry.value(0));
+    }
+    bool first = true;
+    while (st.step()) {
+        if (st.isNull(1) || st.isNull(4) || address.isNull()) {
+            continue;
+        }
+        const std::optional<QString> text =
+            st.isNull(0) ? std::optional<QString>(QStringLiteral("")) : st.text(0);
+        const std::optional<QString> date = st.text(1);
+        const std::optional<QString> simpledate = st.text(4);
+        if (!text || !date || !simpledate) {
+            continue;
+        }
+        MessageRow row;
+        row.service = Service::Sms;
+        row.layout = Layout::HandleSchema;
+        row.text = *text;
+        row.date = *date;
+        row.address = address;
+        row.simpledate = *simpledate;
+        if (st.integer(3) == 1) {
+            lastSmsFlag_ = kSmsSent;
+        } else if (st.integer(2) == 1) {
+            lastSmsFlag_ = kSmsReceived;
+        }
+        row.flag = lastSmsFlag_;
+        row.rowid = st.integer(5);
+        if (!st.isNull(6)) {
+            row.mms = true;
+            row.subject = st.text(6).value_or(QString());
+        }
+        row.firstInConversation = first;
+        first = false;
+        onRow(row);
+    }
+    if (streaming) {
+        logDev(QStringLiteral("SQL STATUS AFTER SMS %1").arg(db_.lastResultCode()));
+    }
+    st.finalize();
+    VelmoraLogger::log(QStringLiteral("End of SMS extraction"), Severity::Info);
+}
+
+void MessageDatabaseReader::readGeneration5IMessage(const QStringList& entry,
+                                                    const RowHandler& onRow) {
+    const QString identifier = entry.value(0);
+    VelmoraLogger::log(QStringLiteral("Loading messages for GUID:%1").arg(orNull(identifier)),
+                       Severity::Info);
+    const qint64 off = offset();
+    const QString statement =
+        options_.dateSelector
+            ? fill(kMadridMessagesRange, {off, off, static_cast<qint32>(options_.fromDate), off,
+                                          static_cast<qint32>(options_.toDate) + kOneDay})
+            : fill(kMadridMessages, {off});
+    logDev(dateSelectorLine());
+    SqliteStatement st(db_.handle(), statement);
+    if (!st.isValid()) {
+        return;
+    }
+    st.bindText(1, identifier);
+    bool first = true;
+    while (st.step()) {
+        if (st.isNull(0) || st.isNull(1) || st.isNull(2) || st.isNull(4)) {
+            continue;
+        }
+        const std::optional<QString> text = st.text(0);
+        const std::optional<QString> date = st.text(1);
+        const std::optional<QString> address = st.text(2);
+        const std::optional<QString> simpledate = st.text(4);
+        if (!text || !date || !address || !simpledate) {
+            continue;
+        }
+        MessageRow row;
+        row.service = Service::IMessage;
+        row.layout = Layout::OldSchema;
+        row.text = *text;
+        row.date = *date;
+        row.address = *address;
+        row.simpledate = *simpledate;
+        row.flag = QString::number(st.integer(3));
+        row.attachmentInfo = st.blob(5);
+        row.firstInConversation = first;
+        first = false;
+        onRow(row);
+    }
+}
+
+void MessageDatabaseReader::readHandleSchemaIMessage(const QStringList& entry,
+                                                     const RowHandler& onRow) {
+    const bool streaming = options_.run == Run::Streaming;
+    const QString identifier = entry.value(0);
+    QString address;
+    if (streaming) {
+        logDev(QStringLiteral("IMESSAGE STEP 3"));
+        logDev(QStringLiteral("Loading messages for GUID:%1").arg(orNull(identifier)));
+    } else {
+        VelmoraLogger::log(
+            QStringLiteral("OS 6 loading messages for GUID:%1").arg(orNull(identifier)),
+            Severity::Info);
+    }
+    const qint64 off = offset();
+    if (!streaming) {
+        address = addressForHandle(sql(kAddressStreaming), identifier);
+        logDev(QStringLiteral("OLD EXTRACTOR ADDRESS %1").arg(logAddress(address)));
+    }
+    const QString statement =
+        options_.dateSelector
+            ? fill(kIMessageMessagesRange, {off, off, static_cast<qint32>(options_.fromDate), off,
+                                            static_cast<qint32>(options_.toDate) + kOneDay})
+            : fill(kIMessageMessages, {off});
+    logDev(dateSelectorLine());
+    SqliteStatement st(db_.handle(), statement);
+    if (!st.isValid()) {
+        return;
+    }
+    st.bindText(1, identifier);
+    if (streaming) {
+        address = addressForHandle(sql(kAddressStreaming), identifier);
+    }
+    bool first = true;
+    while (st.step()) {
+        if (st.isNull(0) || st.isNull(1) || st.isNull(4) || address.isNull()) {
+            continue;
+        }
+        const std::optional<QString> text = st.text(0);
+        const std::optional<QString> date = st.text(1);
+        const std::optional<QString> simpledate = st.text(4);
+        if (!text || !date || !simpledate) {
+            continue;
+        }
+        MessageRow row;
+        row.service = Service::IMessage;
+        row.layout = Layout::HandleSchema;
+        row.text = *text;
+        row.date = *date;
+        row.address = address;
+        row.simpledate = *simpledate;
+        if (st.integer(3) == 1) {
+            lastIMessageFlag_ = kIMessageSent;
+        } else if (st.integer(2) == 1) {
+            lastIMessageFlag_ = kIMessageReceived;
+        }
+        row.flag = lastIMessageFlag_;
+        row.rowid = st.integer(5);
+        row.firstInConversation = first;
+        first = false;
+        onRow(row);
+    }
+    if (streaming) {
+        logDev(QStringLiteral("Imessage SQL STATUS %1").arg(db_.lastResultCode()));
+    }
+}
+
+QList<MessageDatabaseReader::Picture> MessageDatabaseReader::pictures(const MessageRow& row) {
+    if (row.service == Service::IMessage && row.layout == Layout::OldSchema) {
+        return generation5Pictures(row);
+    }
+    if (!options_.exportImages) {
+        return {};
+    }
+    if (row.layout == Layout::OldSchema) {
+        return row.mms ? mmsPictures(row) : QList<Picture>();
+    }
+    if (row.layout == Layout::HandleSchema) {
+        // The mixed run looks for an SMS row's pictures only when it has a subject.
+        if (row.service == Service::Sms && options_.run == Run::Mixed && row.subject.isNull()) {
+            return {};
+        }
+        return handleSchemaPictures(row);
+    }
+    return {};
+}
+
+QList<QMap<QString, QString>> MessageDatabaseReader::records(const MessageRow& row,
+                                                             const QString& name) {
+    const QMap<QString, QString> message = row.messageRecord(name);
+    QList<QMap<QString, QString>> out;
+    if (row.service == Service::Sms) {
+        out.append(message);
+    }
+    for (const Picture& picture : pictures(row)) {
+        out.append(row.pictureRecord(message, picture.localPath));
+    }
+    if (row.service == Service::IMessage) {
+        out.append(message);
+    }
+    return out;
+}
+
+QList<MessageDatabaseReader::Picture> MessageDatabaseReader::mmsPictures(const MessageRow& row) {
+    if (options_.run == Run::Streaming) {
+        logDev(QStringLiteral("IT's MMS!"));
+    }
+    const QString folder = mmsPartsFolder(row.partGroupId, row.rowid);
+    const QString localFolder = Paths::resolvePhonePath(folder);
+    const QFileInfo info(localFolder);
+    if (localFolder.isEmpty() || !info.isDir() || !info.isReadable()) {
+        logDev(QStringLiteral("NO FILES IN PATH"));
+        return {};
+    }
+    const QString prefix = QString::number(row.rowid);
+    QList<Picture> found;
+    const QStringList names =
+        QDir(localFolder)
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                       QDir::Name);
+    for (const QString& name : names) {
+        if (name.startsWith(prefix) && name.endsWith(QStringLiteral("jpg"))) {
+            found.append(pictureAt(QStringLiteral("%1/%2").arg(folder, name)));
+        }
+    }
+    return found;
+}
+
+QList<MessageDatabaseReader::Picture>
+MessageDatabaseReader::handleSchemaPictures(const MessageRow& row) {
+    const bool streaming = options_.run == Run::Streaming;
+    QList<std::pair<QString, QString>> listed; // file name, MIME type
+    if (row.service == Service::Sms && !streaming) {
+        SqliteStatement ids(db_.handle(), sql(kAttachmentIds));
+        ids.bindInt(1, row.rowid);
+        while (ids.step()) {
+            SqliteStatement one(db_.handle(), sql(kOneAttachment));
+            one.bindInt(1, ids.integer(0));
+            while (one.step()) {
+                const std::optional<QString> filename = one.text(0);
+                const std::optional<QString> mime = one.text(1);
+                if (filename && mime) {
+                    listed.append({*filename, *mime});
+                }
+            }
+        }
+    } else {
+        SqliteStatement st(db_.handle(), sql(kAttachments));
+        st.bindInt(1, row.rowid);
+        while (st.step()) {
+            const std::optional<QString> filename = st.text(0);
+            const std::optional<QString> mime = st.text(1);
+            if (!filename || !mime) {
+                continue;
+            }
+            listed.append({*filename, *mime});
+        }
+    }
+    const bool logListing = streaming && row.service == Service::IMessage;
+    QList<Picture> found;
+    for (const auto& [filename, mime] : listed) {
+        if (logListing) {
+            logDev(mime);
+        }
+        if (!mime.startsWith(QStringLiteral("image"))) {
+            continue;
+        }
+        const Picture picture = pictureAt(attachmentPath(filename));
+        if (logListing) {
+            logDev(QStringLiteral("Found image %1").arg(picture.phonePath));
+        }
+        found.append(picture);
+    }
+    return found;
+}
+
+QList<MessageDatabaseReader::Picture>
+MessageDatabaseReader::generation5Pictures(const MessageRow& row) {
+    const bool streaming = options_.run == Run::Streaming;
+    if (!streaming) {
+        logDev(QStringLiteral("f_data not nil"));
+    }
+    const AttachmentListDecoder::Result decoded = AttachmentListDecoder::decode(row.attachmentInfo);
+    if (!decoded.error.isNull()) {
+        VelmoraLogger::log(decoded.error, Severity::Critical);
+        return {};
+    }
+    if (streaming) {
+        logDev(QStringLiteral("GOT k"));
+    }
+    if (!decoded.guids || !options_.exportImages) {
+        return {};
+    }
+    if (streaming) {
+        logDev(QStringLiteral("Export images enabled"));
+    }
+    QList<Picture> found;
+    for (const QString& guid : *decoded.guids) {
+        SqliteStatement st(db_.handle(), sql(kMadridFiles));
+        st.bindText(1, guid);
+        while (st.step()) {
+            const std::optional<QString> filename = st.text(0);
+            if (filename) {
+                found.append(pictureAt(attachmentPath(*filename)));
+            }
+        }
+    }
+    return found;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+struct sqlite3;
+
+// One read-only connection to a phone database. The phone's files are never written, so the
+// connection is opened without write access and never creates a missing file.
+class SqliteDatabase {
+public:
+    SqliteDatabase() = default;
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // False for an empty path, a missing file or a file SQLite refuses; the connection is then
+    // closed. A damaged file may still open: its statements then fail to prepare.
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    sqlite3* handle() const { return db_; }
+    // The connection's most recent result code (101 after a statement ran to its end); 21
+    // (misuse) when the connection is closed.
+    int lastResultCode() const;
+
+private:
+    sqlite3* db_ = nullptr;
+};

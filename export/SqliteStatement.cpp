@@ -1,0 +1,89 @@
+#include "export/SqliteStatement.h"
+
+#include <QStringDecoder>
+#include <sqlite3.h>
+
+SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) {
+    if (db == nullptr) {
+        return;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+SqliteStatement::~SqliteStatement() {
+    finalize();
+}
+
+void SqliteStatement::finalize() {
+    if (stmt_ != nullptr) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+void SqliteStatement::bindText(int index, const QString& value) {
+    if (stmt_ == nullptr) {
+        return;
+    }
+    const QByteArray utf8 = value.toUtf8();
+    sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()),
+                      SQLITE_TRANSIENT);
+}
+
+void SqliteStatement::bindInt(int index, int value) {
+    if (stmt_ != nullptr) {
+        sqlite3_bind_int(stmt_, index, value);
+    }
+}
+
+bool SqliteStatement::step() {
+    return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_ROW;
+}
+
+bool SqliteStatement::isNull(int column) const {
+    return stmt_ == nullptr || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+std::optional<QString> SqliteStatement::text(int column) const {
+    if (isNull(column)) {
+        return std::nullopt;
+    }
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    if (data == nullptr) {
+        return std::nullopt;
+    }
+    return decodeUtf8(QByteArray::fromRawData(data, size));
+}
+
+int SqliteStatement::integer(int column) const {
+    return stmt_ != nullptr ? sqlite3_column_int(stmt_, column) : 0;
+}
+
+QByteArray SqliteStatement::blob(int column) const {
+    if (isNull(column)) {
+        return {};
+    }
+    const void* data = sqlite3_column_blob(stmt_, column);
+    const int size = sqlite3_column_bytes(stmt_, column);
+    if (data == nullptr || size <= 0) {
+        return {};
+    }
+    return QByteArray(static_cast<const char*>(data), size);
+}
+
+std::optional<QString> SqliteStatement::decodeUtf8(const QByteArray& bytes) {
+    // A leading byte-order mark is part of the stored text, not a marker to drop.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                     QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return decoded;
+}

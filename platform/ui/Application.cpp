@@ -1,0 +1,338 @@
+#include "platform/ui/Application.h"
+
+#include "platform/foundation/ConsoleLog.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PlatformSettings.h"
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+#include <QWidget>
+#include <QWindowStateChangeEvent>
+
+namespace {
+Application* sharedInstance = nullptr;
+// A forwarded URL is one line; anything longer is not a URL this program handles.
+constexpr qint64 kMaxMessage = 64 * 1024;
+
+std::function<bool(const QUrl&)>& openURLHook() {
+    static std::function<bool(const QUrl&)> hook;
+    return hook;
+}
+
+void warnMemory(const std::shared_ptr<ViewController>& controller) {
+    if (!controller) {
+        return;
+    }
+    controller->didReceiveMemoryWarning();
+    for (const auto& child : controller->childViewControllers()) {
+        warnMemory(child);
+    }
+    warnMemory(controller->presentedViewController());
+}
+} // namespace
+
+class Application::LifecycleWatcher : public QObject {
+public:
+    LifecycleWatcher(Application* application, QObject* parent)
+        : QObject(parent), application_(application) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ApplicationStateChange && watched == qApp) {
+            application_->applicationStateChanged(qApp->applicationState() ==
+                                                  Qt::ApplicationActive);
+        } else if (event->type() == QEvent::WindowStateChange) {
+            Window* window = application_->keyWindow();
+            if (window != nullptr && watched == window->widget()) {
+                application_->windowStateChanged(window->widget()->isMinimized());
+            }
+        }
+        return false;
+    }
+
+private:
+    Application* application_;
+};
+
+Application::Application() {
+    sharedInstance = this;
+}
+
+Application::~Application() {
+    if (watcher_ != nullptr) {
+        qApp->removeEventFilter(watcher_);
+        delete watcher_;
+    }
+    delete server_;
+    if (sharedInstance == this) {
+        sharedInstance = nullptr;
+    }
+}
+
+Application* Application::sharedApplication() {
+    return sharedInstance;
+}
+
+Window* Application::keyWindow() const {
+    return Window::keyWindow();
+}
+
+double Application::windowScale() {
+    return Screen::mainScreen().scale();
+}
+
+QString Application::instanceSocketName() {
+    const QByteArray key = Paths::sandbox().toUtf8();
+    const QByteArray hash =
+        QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(20);
+    return QStringLiteral("papyrant-") + QString::fromLatin1(hash);
+}
+
+bool Application::forwardURLToRunningInstance(const QUrl& url, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(instanceSocketName());
+    if (!socket.waitForConnected(timeoutMs)) {
+        return false;
+    }
+    socket.write(url.toEncoded() + '\n');
+    socket.flush();
+    const bool written = socket.bytesToWrite() == 0 || socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    return written;
+}
+
+int Application::main(int argc, char** argv, const Factory& applicationFactory,
+                      const DelegateFactory& delegateFactory) {
+    static const QMap<QString, QString> optionKeys = {
+        {QStringLiteral("--device-root"), QStringLiteral("deviceRoot")},
+        {QStringLiteral("--system-version"), QStringLiteral("systemVersion")},
+        {QStringLiteral("--device-model"), QStringLiteral("deviceModel")},
+        {QStringLiteral("--screen"), QStringLiteral("screen")},
+        {QStringLiteral("--scale"), QStringLiteral("scale")},
+    };
+    std::optional<QUrl> launchURL;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const qsizetype eq = arg.indexOf(u'=');
+        const QString name = eq > 0 ? arg.left(eq) : arg;
+        if (optionKeys.contains(name)) {
+            if (eq > 0) {
+                PlatformSettings::setOverride(optionKeys.value(name), arg.mid(eq + 1));
+            } else if (i + 1 < argc) {
+                PlatformSettings::setOverride(optionKeys.value(name),
+                                              QString::fromLocal8Bit(argv[++i]));
+            }
+        } else if (!arg.startsWith(u'-')) {
+            const QUrl url(arg, QUrl::StrictMode);
+            if (url.isValid() && !url.scheme().isEmpty()) {
+                launchURL = url;
+            } else {
+                ConsoleLog::write(QStringLiteral("Ignoring an argument that is not a URL"));
+            }
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) {
+        const double scale = windowScale();
+        if (scale != 1.0) {
+            qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+        }
+    }
+    QApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QApplication qtApplication(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Papyrant"));
+
+    // One instance per sandbox: a second start hands its URL (or just a wake-up) to the first.
+    if (forwardURLToRunningInstance(launchURL.value_or(QUrl()), 1000)) {
+        return 0;
+    }
+
+    std::shared_ptr<Application> application = applicationFactory();
+    std::shared_ptr<ApplicationDelegate> ownedDelegate;
+    ApplicationDelegate* delegate = nullptr;
+    if (delegateFactory) {
+        ownedDelegate = delegateFactory();
+        delegate = ownedDelegate.get();
+    } else {
+        delegate = dynamic_cast<ApplicationDelegate*>(application.get());
+    }
+    application->setDelegate(delegate);
+    QTimer::singleShot(0, &qtApplication,
+                       [&application, launchURL] { application->launch(launchURL); });
+    const int status = QApplication::exec();
+    ownedDelegate.reset();
+    application.reset();
+    return status;
+}
+
+bool Application::launch(const std::optional<QUrl>& launchURL) {
+    if (launched_) {
+        return server_ != nullptr;
+    }
+    launched_ = true;
+    bool listening = false;
+    server_ = new QLocalServer();
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString name = instanceSocketName();
+    if (!server_->listen(name)) {
+        // A socket file left by an instance that crashed: nobody answers on it.
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (!probe.waitForConnected(300)) {
+            QLocalServer::removeServer(name);
+            listening = server_->listen(name);
+        }
+    } else {
+        listening = true;
+    }
+    if (listening) {
+        QObject::connect(server_, &QLocalServer::newConnection, server_,
+                         [this] { receiveConnection(); });
+    } else {
+        ConsoleLog::write(QStringLiteral("Cannot listen for forwarded URLs: ") +
+                          server_->errorString());
+    }
+
+    auto* watcher = new LifecycleWatcher(this, nullptr);
+    watcher_ = watcher;
+    qApp->installEventFilter(watcher);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, watcher, [this] { aboutToQuit(); });
+
+    if (delegate_ != nullptr) {
+        delegate_->applicationDidFinishLaunching(this);
+    }
+    if (launchURL && !launchURL->isEmpty()) {
+        handleOpenURL(*launchURL);
+    }
+    if (qApp->applicationState() == Qt::ApplicationActive) {
+        applicationStateChanged(true);
+    }
+    return listening;
+}
+
+void Application::receiveConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        auto read = [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            if (buffer->size() > kMaxMessage) {
+                socket->abort();
+                return;
+            }
+            const qsizetype end = buffer->indexOf('\n');
+            if (end < 0) {
+                return;
+            }
+            const QUrl url = QUrl::fromEncoded(buffer->left(end), QUrl::StrictMode);
+            buffer->clear();
+            socket->disconnectFromServer();
+            if (url.isEmpty()) {
+                if (Window* window = keyWindow()) {
+                    window->widget()->showNormal();
+                    window->widget()->raise();
+                    window->widget()->activateWindow();
+                }
+            } else if (url.isValid()) {
+                handleOpenURL(url);
+            }
+        };
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, read);
+        if (socket->bytesAvailable() > 0) {
+            read();
+        }
+    }
+}
+
+void Application::applicationStateChanged(bool active) {
+    if (state_ == ApplicationState::Background || terminated_) {
+        return;
+    }
+    if (active && state_ != ApplicationState::Active) {
+        state_ = ApplicationState::Active;
+        if (delegate_ != nullptr) {
+            delegate_->applicationDidBecomeActive(this);
+        }
+    } else if (!active && state_ == ApplicationState::Active) {
+        state_ = ApplicationState::Inactive;
+        if (delegate_ != nullptr) {
+            delegate_->applicationWillResignActive(this);
+        }
+    }
+}
+
+void Application::windowStateChanged(bool minimized) {
+    if (terminated_) {
+        return;
+    }
+    if (minimized && state_ != ApplicationState::Background) {
+        if (state_ == ApplicationState::Active && delegate_ != nullptr) {
+            delegate_->applicationWillResignActive(this);
+        }
+        state_ = ApplicationState::Background;
+        if (delegate_ != nullptr) {
+            delegate_->applicationDidEnterBackground(this);
+        }
+    } else if (!minimized && state_ == ApplicationState::Background) {
+        state_ = ApplicationState::Inactive;
+        if (delegate_ != nullptr) {
+            delegate_->applicationWillEnterForeground(this);
+        }
+        if (qApp->applicationState() == Qt::ApplicationActive) {
+            applicationStateChanged(true);
+        }
+    }
+}
+
+void Application::aboutToQuit() {
+    if (terminated_) {
+        return;
+    }
+    terminated_ = true;
+    if (delegate_ != nullptr) {
+        delegate_->applicationWillTerminate(this);
+    }
+}
+
+void Application::setNetworkActivityIndicatorVisible(bool visible) {
+    networkActivity_ = visible;
+    if (Window* window = keyWindow()) {
+        window->statusBar()->setNetworkActivityIndicatorVisible(visible);
+    }
+}
+
+bool Application::openURL(const QUrl& url) {
+    if (!url.isValid() || url.isEmpty()) {
+        return false;
+    }
+    if (openURLHook()) {
+        return openURLHook()(url);
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+void Application::setOpenURLHook(std::function<bool(const QUrl&)> hook) {
+    openURLHook() = std::move(hook);
+}
+
+bool Application::handleOpenURL(const QUrl& url) {
+    return delegate_ != nullptr && delegate_->handleOpenURL(this, url);
+}
+
+void Application::sendMemoryWarning() {
+    if (delegate_ != nullptr) {
+        delegate_->applicationDidReceiveMemoryWarning(this);
+    }
+    if (Window* window = keyWindow()) {
+        warnMemory(window->rootViewController());
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/View.h"
+
+// Static text: one line by default (cut off with an ellipsis), or wrapped over numberOfLines
+// (0: as many as fit), vertically centred in the frame.
+class Label : public View {
+public:
+    explicit Label(const QRectF& frame = {});
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    Font font() const { return font_; }
+    // A null font (a name the platform lacks) keeps the current one.
+    void setFont(const Font& font);
+    Color textColor() const { return textColor_; }
+    void setTextColor(const Color& color);
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment alignment);
+    int numberOfLines() const { return lines_; }
+    void setNumberOfLines(int lines);
+    LineBreakMode lineBreakMode() const { return lineBreak_; }
+    void setLineBreakMode(LineBreakMode mode);
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+
+    QSizeF sizeThatFits(const QSizeF& size) const override;
+    void paint(QPainter& painter) override;
+    // Draws the label's text into rect (also used by buttons and cells).
+    void drawText(QPainter& painter, const QRectF& rect) const;
+
+private:
+    QString text_;
+    Font font_ = Font::systemFontOfSize(Font::systemFontSize());
+    Color textColor_ = Color::blackColor();
+    TextAlignment alignment_ = TextAlignment::Left;
+    int lines_ = 1;
+    LineBreakMode lineBreak_ = LineBreakMode::TailTruncation;
+    bool enabled_ = true;
+};
