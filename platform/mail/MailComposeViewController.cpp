@@ -108,12 +108,13 @@ QStringList MailComposeViewController::splitRecipients(const QString& text) {
 }
 
 void MailComposeViewController::loadView() {
-    const QRectF frame = Screen::mainScreen().applicationFrame();
+    // A presented screen covers the whole window, so its bar starts below the status bar.
+    const QRectF frame = Screen::mainScreen().bounds();
     const double width = frame.width();
     auto root = std::make_shared<View>(frame);
     root->setBackgroundColor(Color::whiteColor());
 
-    bar_ = std::make_shared<NavigationBar>(QRectF(0, 0, width, kBarHeight));
+    bar_ = std::make_shared<NavigationBar>(QRectF(0, Screen::statusBarHeight(), width, kBarHeight));
     bar_->setAutoresizingMask(AutoresizingFlag::FlexibleWidth);
     auto item = std::make_shared<NavigationItem>(QStringLiteral("New Message"));
     cancelItem_ = std::make_shared<BarButtonItem>(BarButtonSystemItem::Cancel, this,
@@ -125,7 +126,7 @@ void MailComposeViewController::loadView() {
     bar_->pushNavigationItem(item, false);
     root->addSubview(bar_);
 
-    double y = kBarHeight;
+    double y = Screen::statusBarHeight() + kBarHeight;
     root->addSubview(rowLabel(QStringLiteral("To:"), y));
     toField_ = rowField(y, width);
     toField_->setText(message_.toRecipients().join(QStringLiteral(", ")));
@@ -137,13 +138,7 @@ void MailComposeViewController::loadView() {
     root->addSubview(subjectField_);
     y += kRowHeight;
 
-    attachmentsLabel_ = std::make_shared<Label>(QRectF(8, y, width - 16, 0));
-    attachmentsLabel_->setFont(Font::systemFontOfSize(13));
-    attachmentsLabel_->setTextColor(Color::darkGrayColor());
-    attachmentsLabel_->setNumberOfLines(0);
-    attachmentsLabel_->setAutoresizingMask(AutoresizingFlag::FlexibleWidth);
-    root->addSubview(attachmentsLabel_);
-
+    attachmentsTop_ = y;
     statusLabel_ = std::make_shared<Label>(QRectF(8, y, width - 16, kStatusHeight));
     statusLabel_->setFont(Font::systemFontOfSize(13));
     statusLabel_->setNumberOfLines(3);
@@ -163,23 +158,34 @@ void MailComposeViewController::loadView() {
 }
 
 void MailComposeViewController::refreshAttachments() {
-    if (!attachmentsLabel_) {
+    if (!isViewLoaded()) {
         return;
     }
-    QStringList lines;
+    for (const std::shared_ptr<Label>& label : attachmentLabels_) {
+        label->removeFromSuperview();
+    }
+    attachmentLabels_.clear();
+    const double width = view()->bounds().width();
+    double y = attachmentsTop_;
     for (const MailAttachment& attachment : message_.attachments()) {
         const qint64 size = attachment.filePath.isEmpty() ? attachment.data.size()
                                                           : QFileInfo(attachment.filePath).size();
-        lines << QStringLiteral("%1 (%2)").arg(
+        auto label = std::make_shared<Label>(QRectF(8, y, width - 16, kLineHeight));
+        label->setFont(Font::systemFontOfSize(13));
+        label->setTextColor(Color::darkGrayColor());
+        label->setLineBreakMode(LineBreakMode::MiddleTruncation);
+        label->setAutoresizingMask(AutoresizingFlag::FlexibleWidth);
+        label->setText(QStringLiteral("%1 (%2)").arg(
             attachment.fileName,
-            QLocale::c().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat));
+            QLocale::c().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat)));
+        view()->addSubview(label);
+        attachmentLabels_.push_back(label);
+        y += kLineHeight;
     }
-    attachmentsLabel_->setText(lines.join(u'\n'));
     // Attachments, then the status line while there is one, then the body below them.
-    QRectF frame = attachmentsLabel_->frame();
-    frame.setHeight(kLineHeight * double(lines.size()));
-    attachmentsLabel_->setFrame(frame);
-    double y = frame.bottom() + (lines.isEmpty() ? 0.0 : 4.0);
+    if (!attachmentLabels_.empty()) {
+        y += 4.0;
+    }
     QRectF status = statusLabel_->frame();
     status.moveTop(y);
     statusLabel_->setFrame(status);
@@ -187,7 +193,7 @@ void MailComposeViewController::refreshAttachments() {
         y += kStatusHeight;
     }
     const double bottom = view()->bounds().bottom();
-    bodyView_->setFrame(QRectF(0, y, bodyView_->frame().width(), std::max(0.0, bottom - y)));
+    bodyView_->setFrame(QRectF(0, y, width, std::max(0.0, bottom - y)));
 }
 
 void MailComposeViewController::showStatus(const QString& text, bool isError) {

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class BarButtonItem;
 class Label;
@@ -56,7 +57,10 @@ public:
     BarButtonItem* cancelButton() const { return cancelItem_.get(); }
     TextField* toField() const { return toField_.get(); }
     TextField* subjectField() const { return subjectField_.get(); }
-    Label* attachmentsLabel() const { return attachmentsLabel_.get(); }
+    // One line per attachment: its name and size.
+    const std::vector<std::shared_ptr<Label>>& attachmentLabels() const {
+        return attachmentLabels_;
+    }
     Label* statusLabel() const { return statusLabel_.get(); }
     MailBodyView* bodyView() const { return bodyView_.get(); }
 
@@ -80,7 +84,8 @@ private:
     std::shared_ptr<BarButtonItem> cancelItem_;
     std::shared_ptr<TextField> toField_;
     std::shared_ptr<TextField> subjectField_;
-    std::shared_ptr<Label> attachmentsLabel_;
+    std::vector<std::shared_ptr<Label>> attachmentLabels_;
+    double attachmentsTop_ = 0.0;
     std::shared_ptr<Label> statusLabel_;
     std::shared_ptr<MailBodyView> bodyView_;
 };
