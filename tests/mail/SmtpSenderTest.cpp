@@ -203,17 +203,19 @@ TEST(SmtpSender, LogsInWithThePasswordFromTheEnvironmentBeforeTheKeyring) {
     EXPECT_FALSE(QFile::exists(keyring.argumentsPath()));
 }
 
-TEST(SmtpSender, LogsInWithThePasswordFromTheKeyring) {
+TEST(SmtpSender, LogsInWithThePasswordFromTheKeyringOffTheInterfaceThread) {
     TestSandbox sandbox;
     FakeKeyring keyring(sandbox, "from-keyring");
     EnvironmentPassword password({});
     SmtpSink sink({0, 0, true});
     SmtpServerSettings server = loopback(sink.port());
     server.user = QStringLiteral("anna");
+    std::optional<MailDeliveryResult> result;
 
-    const MailDeliveryResult result = SmtpSender::send(exportMail(), server);
+    SmtpSender::sendAsync(exportMail(), server, [&](const MailDeliveryResult& r) { result = r; });
 
-    ASSERT_TRUE(result.sent) << result.error.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 15000));
+    ASSERT_TRUE(result->sent) << result->error.toStdString();
     ASSERT_TRUE(sink.waitForSession());
     EXPECT_EQ(sink.session().authPlain, QByteArray("\0anna\0from-keyring", 18));
     EXPECT_EQ(keyring.arguments(), "lookup protocol smtp server 127.0.0.1 user anna");
