@@ -5,12 +5,11 @@
 #include "platform/mail/MailComposeViewControllerDelegate.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
 #include "tests/common/UiTestHelpers.h"
 #include "tests/mail/ParsedMail.h"
 #include "tests/mail/SmtpSink.h"
+#include "tests/ui/UiFixture.h"
 
 #include <QFile>
 #include <QTextEdit>
@@ -29,21 +28,8 @@ struct ClosingDelegate : MailComposeViewControllerDelegate {
     }
 };
 
-class MailComposer : public ::testing::Test {
+class MailComposer : public UiFixture {
 protected:
-    void SetUp() override {
-        View::setAnimationsEnabled(false);
-        window = std::make_shared<Window>(Screen::mainScreen().bounds());
-        root = std::make_shared<ViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override {
-        window.reset();
-        root.reset();
-        View::setAnimationsEnabled(true);
-        waitUntil([] { return false; }, 30);
-    }
     static void configureServer(int port) {
         QFile file(PlatformSettings::filePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -73,9 +59,6 @@ protected:
         return composer;
     }
 
-    TestSandbox sandbox;
-    std::shared_ptr<Window> window;
-    std::shared_ptr<ViewController> root;
     ClosingDelegate delegate;
     const QByteArray zipBytes = QByteArray("PK\x03\x04", 4) + QByteArray(3000, 'z');
     const QByteArray pdfBytes = "%PDF-1.4\n%%EOF\n";

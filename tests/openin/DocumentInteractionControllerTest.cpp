@@ -2,10 +2,9 @@
 
 #include "platform/openin/DocumentInteractionControllerDelegate.h"
 #include "platform/ui/ActionSheet.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
 #include "tests/common/UiTestHelpers.h"
 #include "tests/openin/DesktopApplicationFixture.h"
+#include "tests/ui/UiFixture.h"
 
 #include <QFile>
 
@@ -25,22 +24,12 @@ struct RecordingDelegate : DocumentInteractionControllerDelegate {
     }
 };
 
-// A shown window with a plain root screen, instant transitions, and the private desktop.
-class OpenInMenu : public ::testing::Test {
+// The window of the UI tests on the private desktop.
+class OpenInMenu : public UiFixture {
 protected:
     void SetUp() override {
         desktop.clearRecord();
-        View::setAnimationsEnabled(false);
-        window = std::make_shared<Window>(Screen::mainScreen().bounds());
-        root = std::make_shared<ViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override {
-        window.reset();
-        root.reset();
-        View::setAnimationsEnabled(true);
-        waitUntil([] { return false; }, 30);
+        UiFixture::SetUp();
     }
     QString makeFile(const QString& name, const QByteArray& content) {
         const QString path = desktop.filesDir() + u'/' + name;
@@ -51,9 +40,6 @@ protected:
     }
 
     const DesktopApplicationFixture& desktop = DesktopApplicationFixture::instance();
-    TestSandbox sandbox;
-    std::shared_ptr<Window> window;
-    std::shared_ptr<ViewController> root;
     RecordingDelegate delegate;
 };
 } // namespace
@@ -65,8 +51,7 @@ TEST_F(OpenInMenu, ListsTheApplicationsAndStartsTheChosenOneWithTheFile) {
     ASSERT_NE(controller, nullptr);
     controller->setDelegate(&delegate);
 
-    ASSERT_TRUE(
-        controller->presentOpenInMenuFromRect(QRectF(20, 400, 280, 40), root->view().get(), true));
+    ASSERT_TRUE(controller->presentOpenInMenuFromRect(QRectF(20, 400, 280, 40), &rootView(), true));
 
     ActionSheet* menu = UserInput::visibleActionSheet(QStringLiteral("message.zip"));
     ASSERT_NE(menu, nullptr);
@@ -87,7 +72,7 @@ TEST_F(OpenInMenu, CancelStartsNothing) {
     auto controller =
         DocumentInteractionController::interactionControllerWithURL(QUrl::fromLocalFile(path));
     controller->setDelegate(&delegate);
-    ASSERT_TRUE(controller->presentOpenInMenuFromRect(QRectF(), root->view().get(), true));
+    ASSERT_TRUE(controller->presentOpenInMenuFromRect(QRectF(), &rootView(), true));
 
     ASSERT_TRUE(pressAlertButton(QStringLiteral("message-0.pdf"), QStringLiteral("Cancel")));
 
@@ -104,7 +89,7 @@ TEST_F(OpenInMenu, ShowsNoMenuWhenNoApplicationOpensTheFile) {
     controller->setDelegate(&delegate);
 
     EXPECT_FALSE(
-        controller->presentOpenInMenuFromRect(QRectF(20, 400, 280, 40), root->view().get(), true));
+        controller->presentOpenInMenuFromRect(QRectF(20, 400, 280, 40), &rootView(), true));
 
     EXPECT_TRUE(UserInput::visibleAlertTitles().isEmpty());
     EXPECT_EQ(controller->menu(), nullptr);
@@ -119,7 +104,7 @@ TEST_F(OpenInMenu, ReleasingTheControllerTakesItsMenuAway) {
     auto controller =
         DocumentInteractionController::interactionControllerWithURL(QUrl::fromLocalFile(path));
     controller->setDelegate(&delegate);
-    ASSERT_TRUE(controller->presentOpenInMenuFromRect(QRectF(), root->view().get(), false));
+    ASSERT_TRUE(controller->presentOpenInMenuFromRect(QRectF(), &rootView(), false));
 
     controller.reset();
 
