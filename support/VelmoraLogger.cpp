@@ -5,7 +5,11 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Paths.h"
 
+#include <QFile>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kProductName = QStringLiteral("Papyrant");
@@ -16,6 +20,55 @@ std::mutex& logLock() {
 }
 
 bool alreadyInitialized = false;
+
+// Identifies the log file as this process last left it; any other change (deleted, replaced,
+// written by another process) shows as a different stamp.
+struct LogFileStamp {
+    bool valid = false;
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const LogFileStamp& other) const {
+        return valid == other.valid && path == other.path && device == other.device &&
+               inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+LogFileStamp& lastWritten() {
+    static LogFileStamp stamp;
+    return stamp;
+}
+
+LogFileStamp stampOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return {};
+    }
+    LogFileStamp stamp;
+    stamp.valid = true;
+    stamp.path = path;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modified = info.st_mtim;
+    return stamp;
+}
+
+// One write in append mode, so a reader sees the file before or after the entry.
+bool appendToFile(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const ssize_t written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    const bool closed = ::close(fd) == 0;
+    return closed && written == bytes.size();
+}
 
 bool isAscii(const QByteArray& bytes) {
     for (const char c : bytes) {
@@ -67,6 +120,27 @@ void VelmoraLogger::log(const QString& message, LogSeverity severity) {
     const QString path = logFilePath();
 
     std::lock_guard guard(logLock());
+    // The file as this process last wrote it needs no reading back: the entry is appended in one
+    // write. Rereading and rewriting the whole file for every entry made logging quadratic in
+    // the file's length (a list of thousands of conversations logs a few lines each).
+    LogFileStamp& stamp = lastWritten();
+    if (stamp.valid && stamp.path == path && stampOf(path) == stamp) {
+        QByteArray addition;
+        if (!alreadyInitialized) {
+            addition += "\n=== NEW SESSION ===";
+            alreadyInitialized = true;
+        }
+        if (!isAscii(entry)) {
+            return;
+        }
+        addition += entry.toLatin1();
+        if (appendToFile(path, addition)) {
+            stamp = stampOf(path);
+        } else {
+            stamp = {};
+        }
+        return;
+    }
     const auto existing = FileManager::readFile(path);
     QString text =
         existing && isAscii(*existing) ? QString::fromLatin1(*existing) : QStringLiteral(" ");
@@ -78,7 +152,8 @@ void VelmoraLogger::log(const QString& message, LogSeverity severity) {
     if (!isAscii(text)) {
         return;
     }
-    FileManager::writeFileAtomically(path, text.toLatin1());
+    stamp =
+        FileManager::writeFileAtomically(path, text.toLatin1()) ? stampOf(path) : LogFileStamp{};
 }
 
 bool VelmoraLogger::isSimulator() {

@@ -4,6 +4,7 @@
 #include "tests/common/TestSandbox.h"
 #include "tests/support/LogReader.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -126,4 +127,26 @@ TEST(VelmoraLogger, KeepsEveryEntryWhenThreadsLogAtOnce) {
             EXPECT_TRUE(lines.contains(QStringLiteral("DEV:thread %1 entry %2").arg(t).arg(i)));
         }
     }
+}
+
+TEST(VelmoraLogger, ContinuesFromWhateverOthersLeftInTheFile) {
+    TestSandbox sandbox;
+    VelmoraLogger::log(QStringLiteral("first"), Severity::Info);
+    // Replaced by another writer, then appended to by one, then deleted.
+    ASSERT_TRUE(FileManager::writeFileAtomically(VelmoraLogger::logFilePath(), " \nreplaced"));
+    VelmoraLogger::log(QStringLiteral("second"), Severity::Info);
+    EXPECT_EQ(logText(), QByteArray(" \nreplaced\nsecond"));
+    {
+        QFile file(VelmoraLogger::logFilePath());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("\nother process");
+    }
+    VelmoraLogger::log(QStringLiteral("third"), Severity::Info);
+    EXPECT_EQ(logText(), QByteArray(" \nreplaced\nsecond\nother process\nthird"));
+    ASSERT_TRUE(FileManager::removeItem(VelmoraLogger::logFilePath()));
+    VelmoraLogger::log(QStringLiteral("fourth"), Severity::Info);
+    EXPECT_EQ(logText(), QByteArray(" \nfourth"));
+    VelmoraLogger::log(QStringLiteral("Jos\u00e9"), Severity::Info);
+    VelmoraLogger::log(QStringLiteral("fifth"), Severity::Dev);
+    EXPECT_EQ(logText(), QByteArray(" \nfourth\nDEV:fifth"));
 }
