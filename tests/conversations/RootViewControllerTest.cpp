@@ -362,3 +362,16 @@ TEST(RootViewController, RefusedContactsAccessShowsTheWarningOnceTheListIsShown)
     EXPECT_EQ(screen->model().names().first(), QStringLiteral("447700900123"));
     ABAddressBook::setAccessPrompt({});
 }
+
+TEST(RootViewController, GoBackClosesAndReleasesTheList) {
+    ListPhone phone;
+    ASSERT_TRUE(phone.buildDatabase(QStringLiteral("sms6.sql")));
+    std::shared_ptr<BarButtonItem> goBack =
+        phone.show()->titleBar()->topItem()->leftBarButtonItem();
+    std::weak_ptr<RootViewController> weak = phone.screen;
+    phone.screen.reset();
+    ASSERT_TRUE(UserInput::tapBarButton(*goBack));
+    EXPECT_TRUE(waitUntil([&] { return weak.expired(); }));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("RootViewController dealloc")));
+    EXPECT_EQ(phone.root->presentedViewController(), nullptr);
+}
