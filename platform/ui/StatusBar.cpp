@@ -11,6 +11,11 @@
 StatusBar::StatusBar(const QRectF& frame) : View(frame) {
     setUserInteractionEnabled(false);
     setBackgroundColor(Color::colorWithWhite(1.0, 0.75));
+    clock_ = new QTimer(widget());
+    auto* clock = clock_;
+    clock->setInterval(30000);
+    QObject::connect(clock, &QTimer::timeout, widget(), [this] { widget()->update(); });
+    clock->start();
     timer_ = new QTimer(widget());
     timer_->setInterval(100);
     QObject::connect(timer_, &QTimer::timeout, widget(), [this] {
@@ -19,7 +24,11 @@ StatusBar::StatusBar(const QRectF& frame) : View(frame) {
     });
 }
 
-StatusBar::~StatusBar() = default;
+// The widget outlives the view by a turn of the event loop; its timers must not.
+StatusBar::~StatusBar() {
+    delete clock_;
+    delete timer_;
+}
 
 void StatusBar::setNetworkActivityIndicatorVisible(bool visible) {
     networkActivity_ = visible;

@@ -134,17 +134,26 @@ void TableView::computeLayout() {
             y += kGroupedGap;
         }
         if (!section.title.isEmpty()) {
-            auto header = std::make_shared<Label>();
-            header->setText(section.title);
+            // A bar holding the title, indented like the rows' text.
+            auto header = std::make_shared<View>();
             header->setUserInteractionEnabled(false);
+            auto title = std::make_shared<Label>();
+            title->setText(section.title);
+            title->setAutoresizingMask(AutoresizingFlag::FlexibleWidth |
+                                       AutoresizingFlag::FlexibleHeight);
             if (grouped) {
-                header->setFont(Font::boldSystemFontOfSize(17));
-                header->setTextColor(Color::colorWithRed(0.3, 0.34, 0.42, 1));
+                title->setFont(Font::boldSystemFontOfSize(17));
+                title->setTextColor(Color::colorWithRed(0.3, 0.34, 0.42, 1));
             } else {
-                header->setFont(Font::boldSystemFontOfSize(18));
-                header->setTextColor(Color::whiteColor());
+                title->setFont(Font::boldSystemFontOfSize(18));
+                title->setTextColor(Color::whiteColor());
                 header->setBackgroundColor(Color::colorWithRed(0.6, 0.65, 0.7, 0.95));
             }
+            const double indent = grouped ? 0 : 10;
+            const double height = grouped ? kGroupedHeader : kPlainHeader;
+            header->setFrame(QRectF(0, 0, 300, height));
+            title->setFrame(QRectF(indent, 0, 300 - indent, height));
+            header->addSubview(title);
             addSubview(header);
             headers_.push_back(header);
         } else {
@@ -213,14 +222,14 @@ void TableView::layoutVisibleRows() {
         const Section& section = sections_[std::size_t(s)];
         if (!section.title.isEmpty() && headerIndex < headers_.size()) {
             auto& header = headers_[headerIndex++];
-            const double inset = grouped ? 2 * kGroupedInset : 0;
-            header->setFrame(QRectF(inset + (grouped ? 0 : 10), section.headerTop - offset_,
-                                    bounds().width() - 2 * inset - (grouped ? 0 : 10),
-                                    section.headerHeight));
-            if (!grouped) {
-                header->setFrame(
-                    QRectF(0, section.headerTop - offset_, bounds().width(), section.headerHeight));
-            }
+            // Grouped headers sit over their box, indented like its text; plain ones span the
+            // table as a bar.
+            const QRectF frame =
+                grouped ? QRectF(2 * kGroupedInset, section.headerTop - offset_,
+                                 bounds().width() - 4 * kGroupedInset, section.headerHeight)
+                        : QRectF(0, section.headerTop - offset_, bounds().width(),
+                                 section.headerHeight);
+            header->setFrame(frame);
         }
         const int rows = int(section.rowTops.size());
         for (int r = 0; r < rows; ++r) {
