@@ -11,9 +11,8 @@ void ContactsAccessAlert::install() {
             ask(question, std::move(answer));
             return;
         }
-        MainQueue::async([question, answer = std::move(answer)]() mutable {
-            ask(question, std::move(answer));
-        });
+        MainQueue::async(
+            [question, answer = std::move(answer)]() mutable { ask(question, std::move(answer)); });
     });
 }
 

@@ -111,10 +111,9 @@ bool QuorvelApplication::handleOpenURL(Application*, const QUrl& url) {
 }
 
 void QuorvelApplication::sessionDidReceiveAuthorizationFailure(CloudSession*, const QString&) {
-    auto alert = std::make_shared<AlertView>(QStringLiteral("Dropbox Session Ended"),
-                                             QStringLiteral("Do you want to relink?"), this,
-                                             QStringLiteral("Cancel"),
-                                             QStringList{QStringLiteral("Relink")});
+    auto alert = std::make_shared<AlertView>(
+        QStringLiteral("Dropbox Session Ended"), QStringLiteral("Do you want to relink?"), this,
+        QStringLiteral("Cancel"), QStringList{QStringLiteral("Relink")});
     alert->show();
 }
 

@@ -45,9 +45,7 @@ public:
     void setDbViewController(std::shared_ptr<ViewController> controller) {
         dbViewController_ = std::move(controller);
     }
-    std::shared_ptr<WelcomeViewController> welcomeViewController() const {
-        return viewController_;
-    }
+    std::shared_ptr<WelcomeViewController> welcomeViewController() const { return viewController_; }
 
     // Cloud network requests in progress, for the whole process.
     static std::int32_t outstandingRequests();

@@ -3,6 +3,7 @@
 #include "app/AboutPage.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/mail/MailComposeViewController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -18,11 +19,6 @@
 #include <QVersionNumber>
 
 namespace {
-SettingsViewController::MailComposerFactory& composerFactory() {
-    static SettingsViewController::MailComposerFactory factory;
-    return factory;
-}
-
 QString translated(const char* key) {
     return VelmoraLocalization::sharedInstance()->translationFor(QLatin1String(key));
 }
@@ -32,14 +28,11 @@ SettingsViewController::SettingsViewController() = default;
 
 SettingsViewController::~SettingsViewController() = default;
 
-void SettingsViewController::setMailComposerFactory(MailComposerFactory factory) {
-    composerFactory() = std::move(factory);
-}
-
 void SettingsViewController::loadView() {
     setView(std::make_shared<View>(Screen::mainScreen().applicationFrame()));
-    const bool before5 = QVersionNumber::compare(QVersionNumber::fromString(Device::systemVersion()),
-                                                 QVersionNumber(5, 0)) < 0;
+    const bool before5 =
+        QVersionNumber::compare(QVersionNumber::fromString(Device::systemVersion()),
+                                QVersionNumber(5, 0)) < 0;
     view()->setBackgroundColor(before5 ? Color::groupTableViewBackgroundColor()
                                        : Color::underPageBackgroundColor());
 
@@ -62,12 +55,13 @@ void SettingsViewController::loadView() {
 }
 
 void SettingsViewController::sendReport() {
-    auto alert = std::make_shared<AlertView>(translated("ALERT4"), translated("ALERT5"), this, translated("DSEND"),
-                                             QStringList{translated("Send")});
+    auto alert = std::make_shared<AlertView>(translated("ALERT4"), translated("ALERT5"), this,
+                                             translated("DSEND"), QStringList{translated("Send")});
     alert->show();
 }
 
-void SettingsViewController::didFinishWithResult(ViewController*, int, const QString&) {
+void SettingsViewController::didFinishWithResult(MailComposeViewController*, MailComposeResult,
+                                                 const QString&) {
     dismissModalViewControllerAnimated(true);
 }
 
@@ -75,27 +69,20 @@ void SettingsViewController::didDismissWithButtonIndex(AlertView*, int buttonInd
     if (buttonIndex != 1) {
         return;
     }
-    const MailComposerFactory& factory = composerFactory();
-    const std::shared_ptr<ViewController> composer = factory ? factory(prepareReport(), this)
-                                                             : nullptr;
+    const std::shared_ptr<MailComposeViewController> composer = MailComposeViewController::create();
     if (!composer) {
         return;
     }
-    presentModalViewController(composer, true);
-}
-
-ProblemReport SettingsViewController::prepareReport() {
-    ProblemReport report;
-    report.subject = QStringLiteral("Papyrant");
-    report.attachment =
-        FileManager::readFile(QStringLiteral("%1/log.txt").arg(VelmoraLogger::docsPath()));
-    if (report.attachment) {
-        report.attachmentMimeType = QStringLiteral("text/plain");
-        report.attachmentFileName = QStringLiteral("log.txt");
+    composer->setMailComposeDelegate(this);
+    composer->setSubject(QStringLiteral("Papyrant"));
+    if (const auto log =
+            FileManager::readFile(QStringLiteral("%1/log.txt").arg(VelmoraLogger::docsPath()))) {
+        composer->addAttachmentData(*log, QStringLiteral("text/plain"), QStringLiteral("log.txt"));
     }
-    report.htmlBody = reportBody(Device::description(), Device::systemVersion(), QString());
-    report.recipients = QStringList{AboutPage::supportAddress()};
-    return report;
+    composer->setMessageBody(reportBody(Device::description(), Device::systemVersion(), QString()),
+                             true);
+    composer->setToRecipients(QStringList{AboutPage::supportAddress()});
+    presentModalViewController(composer, true);
 }
 
 QString SettingsViewController::reportBody(const QString& deviceDescription,

@@ -7,6 +7,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "support/ContactsBundleCall.h"
 #include "support/VelmoraLocalization.h"
@@ -38,6 +39,12 @@ void WelcomeViewController::setSMSViewControllerFactory(ScreenFactory factory) {
     smsFactory() = std::move(factory);
 }
 
+// Built at the size the window gives it, so no resizing moves the buttons away from their
+// captions afterwards.
+void WelcomeViewController::loadView() {
+    setView(std::make_shared<View>(Screen::mainScreen().bounds()));
+}
+
 void WelcomeViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     auto* localization = VelmoraLocalization::sharedInstance();
@@ -62,9 +69,9 @@ void WelcomeViewController::viewDidLoad() {
     smsButton->addTarget(this, &WelcomeViewController::presentSMSViewController,
                          ControlEvent::TouchUpInside);
     const QRectF smsFrame = smsButton->frame();
-    auto smsCaption = caption(QRectF(smsFrame.x(), smsFrame.y() + smsFrame.height() + 15,
-                                     smsFrame.width(), 15),
-                              QStringLiteral("SMS-iMessage"));
+    auto smsCaption =
+        caption(QRectF(smsFrame.x(), smsFrame.y() + smsFrame.height() + 15, smsFrame.width(), 15),
+                QStringLiteral("SMS-iMessage"));
     root->addSubview(smsButton);
     root->addSubview(smsCaption);
 

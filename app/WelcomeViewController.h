@@ -16,6 +16,8 @@ public:
     WelcomeViewController();
     ~WelcomeViewController() override;
 
+    // The screen covers the whole window it is the root of, under the status bar.
+    void loadView() override;
     void viewDidLoad() override;
     void openSettings();
     void presentSMSViewController();

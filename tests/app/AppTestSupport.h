@@ -32,7 +32,8 @@ struct LaunchedApp {
 
 // The first view of type T (depth first, the root included) that satisfies the predicate.
 template <class T>
-T* findView(View& root, const std::function<bool(T&)>& predicate = [](T&) { return true; }) {
+T* findView(
+    View& root, const std::function<bool(T&)>& predicate = [](T&) { return true; }) {
     if (auto* candidate = dynamic_cast<T*>(&root); candidate && predicate(*candidate)) {
         return candidate;
     }

@@ -1,4 +1,5 @@
 #include "app/ContactsAccessAlert.h"
+
 #include "platform/contacts/ABAddressBook.h"
 #include "platform/foundation/FileManager.h"
 #include "tests/app/AppTestSupport.h"

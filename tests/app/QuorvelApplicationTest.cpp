@@ -1,5 +1,6 @@
-#include "app/MemoryWarningKey.h"
 #include "app/QuorvelApplication.h"
+
+#include "app/MemoryWarningKey.h"
 #include "platform/cloud/CloudSession.h"
 #include "platform/cloud/UploadStarter.h"
 #include "platform/foundation/FileManager.h"
@@ -123,16 +124,20 @@ TEST(QuorvelApplication, ForegroundWithoutMarkerEmptiesTheDataFolderAndNothingEl
     EXPECT_TRUE(FileManager::contentsOfDirectory(home).isEmpty());
     EXPECT_TRUE(QFile::exists(home));
     EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/keep.txt")));
-    EXPECT_TRUE(QFile::exists(sandbox.deviceRoot() + QStringLiteral("/var/mobile/Library/SMS/sms.db")));
+    EXPECT_TRUE(
+        QFile::exists(sandbox.deviceRoot() + QStringLiteral("/var/mobile/Library/SMS/sms.db")));
 }
 
+// On a device nobody makes the data folder before the conversation list does.
 TEST(QuorvelApplication, MarkerWithoutDataFolderIsLostQuietly) {
-    LaunchedApp launched;
-    ASSERT_TRUE(QDir(launched.sandbox.home()).removeRecursively());
-    launched.app->applicationDidEnterBackground(launched.app.get());
-    EXPECT_FALSE(QFile::exists(launched.sandbox.home() + QStringLiteral("/consensus.txt")));
-    launched.app->applicationWillEnterForeground(launched.app.get());
-    EXPECT_TRUE(FileManager::contentsOfDirectory(launched.sandbox.home()).isEmpty());
+    TestSandbox sandbox(QStringLiteral("6.1"), QStringLiteral("iPhone"));
+    QuorvelApplication app;
+    const QString docs = sandbox.phonePath(QStringLiteral("/var/mobile/Library/Papyrant"));
+    app.applicationDidEnterBackground(&app);
+    EXPECT_FALSE(QFile::exists(docs));
+    app.applicationWillEnterForeground(&app);
+    EXPECT_FALSE(QFile::exists(docs));
+    EXPECT_EQ(FileManager::contentsOfDirectory(sandbox.deviceRoot()), QStringList());
 }
 
 // Each test runs in a process of its own, so the preferences store does not exist yet here.
@@ -168,19 +173,28 @@ TEST(QuorvelApplication, OpenURLReachesTheWaitingUploadScreenOnlyOnceLinked) {
         int starts;
         bool stillWaiting;
     };
-    const QString address = QStringLiteral("db-appkey://1/connect");
+    const QString address = QStringLiteral("db-appkey://oauth/connect");
     const std::vector<Case> cases = {
-        {"not the session's URL", false, false,
+        {"not the session's URL",
+         false,
+         false,
          {QStringLiteral("DEV:handleOpenURL"), QStringLiteral("CRITICAL:Dropbox error"),
           QStringLiteral("CRITICAL:") + address},
-         0, true},
-        {"handled, not linked", true, false,
+         0,
+         true},
+        {"handled, not linked",
+         true,
+         false,
          {QStringLiteral("DEV:handleOpenURL"), QStringLiteral("CRITICAL:") + address,
           QStringLiteral("CRITICAL:Cannot link dropbox")},
-         0, true},
-        {"linked", true, true,
+         0,
+         true},
+        {"linked",
+         true,
+         true,
          {QStringLiteral("DEV:handleOpenURL"), QStringLiteral("App linked successfully!")},
-         1, false},
+         1,
+         false},
     };
     for (const Case& c : cases) {
         LaunchedApp launched;
@@ -205,10 +219,11 @@ TEST(QuorvelApplication, SecondLinkedCallbackFindsNoUploadScreen) {
     const SessionOverride session(std::make_shared<ScriptedSession>(true, true));
     auto screen = std::make_shared<CountingUploadScreen>();
     launched.app->setDbViewController(screen);
-    launched.app->handleOpenURL(launched.app.get(), QUrl(QStringLiteral("db-appkey://1/connect")));
+    launched.app->handleOpenURL(launched.app.get(),
+                                QUrl(QStringLiteral("db-appkey://oauth/connect")));
     const qsizetype before = logEntries().size();
-    EXPECT_TRUE(
-        launched.app->handleOpenURL(launched.app.get(), QUrl(QStringLiteral("db-appkey://1/connect"))));
+    EXPECT_TRUE(launched.app->handleOpenURL(launched.app.get(),
+                                            QUrl(QStringLiteral("db-appkey://oauth/connect"))));
     EXPECT_EQ(logEntries().mid(before),
               QStringList({QStringLiteral("DEV:handleOpenURL"),
                            QStringLiteral("App linked successfully!"),
@@ -230,7 +245,9 @@ TEST(QuorvelApplication, DefaultCloudSessionHandlesNoURL) {
 TEST(QuorvelApplication, NetworkIndicatorFollowsTheCountOfRequests) {
     LaunchedApp launched;
     QuorvelApplication& app = *launched.app;
-    const auto visible = [&] { return app.isNetworkActivityIndicatorVisible(); };
+    const auto visible = [&] {
+        return app.isNetworkActivityIndicatorVisible();
+    };
 
     app.networkRequestStarted();
     app.networkRequestStarted();
@@ -263,7 +280,8 @@ TEST(QuorvelApplication, EndedSessionAlertOffersRelinkAndOnlyCloses) {
     EXPECT_EQ(alert->message(), QStringLiteral("Do you want to relink?"));
     EXPECT_EQ(alert->buttonTitleAtIndex(0), QStringLiteral("Cancel"));
     EXPECT_EQ(alert->buttonTitleAtIndex(1), QStringLiteral("Relink"));
-    ASSERT_TRUE(pressAlertButton(QStringLiteral("Dropbox Session Ended"), QStringLiteral("Relink")));
+    ASSERT_TRUE(
+        pressAlertButton(QStringLiteral("Dropbox Session Ended"), QStringLiteral("Relink")));
     EXPECT_TRUE(waitUntil([] { return AlertView::alerts().empty(); }));
     EXPECT_EQ(logEntries().size(), before);
     EXPECT_EQ(launched.app->window()->rootViewController()->presentedViewController(), nullptr);

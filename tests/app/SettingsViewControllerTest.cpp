@@ -1,6 +1,8 @@
-#include "app/AboutPage.h"
 #include "app/SettingsViewController.h"
+
+#include "app/AboutPage.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/mail/MailComposeViewController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -11,8 +13,8 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/common/UiTestHelpers.h"
 
-#include <QFile>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -32,13 +34,26 @@ int webViewCount(View& root) {
     return count;
 }
 
-class ComposerFactoryOverride {
-public:
-    explicit ComposerFactoryOverride(SettingsViewController::MailComposerFactory factory) {
-        SettingsViewController::setMailComposerFactory(std::move(factory));
+// A mail server in the test's settings file, so that a composer can be created.
+void configureMailServer() {
+    QSettings settings(qEnvironmentVariable("PAPYRANT_SETTINGS"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("smtp/host"), QStringLiteral("127.0.0.1"));
+    settings.setValue(QStringLiteral("smtp/sender"), QStringLiteral("user@example.com"));
+}
+
+// Shows the confirmation alert and presses one of its buttons.
+::testing::AssertionResult answerReportAlert(SettingsViewController& about, const QString& button) {
+    about.sendReport();
+    const auto pressed = pressAlertButton(QStringLiteral("Report a problem"), button);
+    if (!pressed) {
+        return pressed;
     }
-    ~ComposerFactoryOverride() { SettingsViewController::setMailComposerFactory({}); }
-};
+    if (!waitUntil([] { return AlertView::alerts().empty(); })) {
+        return ::testing::AssertionFailure() << "the alert stayed";
+    }
+    QCoreApplication::processEvents();
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace
 
@@ -74,9 +89,11 @@ TEST(SettingsViewController, TitleBarClosesTheScreenAndTheReportButtonIsNotShown
         launched.welcome()->presentModalViewController(about, false);
         ASSERT_EQ(launched.welcome()->presentedViewController(), about);
         ASSERT_TRUE(UserInput::tapBarButton(*item)) << item->title().toStdString();
-        EXPECT_TRUE(waitUntil([&] { return launched.welcome()->presentedViewController() == nullptr; }));
+        EXPECT_TRUE(
+            waitUntil([&] { return launched.welcome()->presentedViewController() == nullptr; }));
     }
-    EXPECT_FALSE(about->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeLeft));
+    EXPECT_FALSE(
+        about->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeLeft));
 }
 
 TEST(SettingsViewController, LinkTapGoesToTheSystemAndThePageStays) {
@@ -101,8 +118,8 @@ TEST(SettingsViewController, LinkTapGoesToTheSystemAndThePageStays) {
     EXPECT_EQ(page->html(), html);
     EXPECT_EQ(about->settingsLabel(), page);
 
-    EXPECT_FALSE(about->shouldStartLoadWithRequest(page, QUrl(QStringLiteral("mailto:a@example.com")),
-                                                   WebViewNavigationType::LinkClicked));
+    EXPECT_FALSE(about->shouldStartLoadWithRequest(
+        page, QUrl(QStringLiteral("mailto:a@example.com")), WebViewNavigationType::LinkClicked));
     EXPECT_TRUE(about->shouldStartLoadWithRequest(page, QUrl(QStringLiteral("about:blank")),
                                                   WebViewNavigationType::Other));
     EXPECT_EQ(opened.size(), 2u);
@@ -123,76 +140,72 @@ TEST(SettingsViewController, AboutPageAndSupportAddressComeFromTheSettings) {
     {
         QSettings settings(qEnvironmentVariable("PAPYRANT_SETTINGS"), QSettings::IniFormat);
         settings.setValue(QStringLiteral("supportAddress"), QStringLiteral("help@example.net"));
-        settings.setValue(QStringLiteral("aboutWebsite"), QStringLiteral("https://example.org/?a=1&b=2"));
+        settings.setValue(QStringLiteral("aboutWebsite"),
+                          QStringLiteral("https://example.org/?a=1&b=2"));
     }
     EXPECT_EQ(AboutPage::supportAddress(), QStringLiteral("help@example.net"));
     const QString html = AboutPage::html();
-    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"mailto:help@example.net\">help@example.net</a>")));
+    EXPECT_TRUE(
+        html.contains(QStringLiteral("<a href=\"mailto:help@example.net\">help@example.net</a>")));
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://example.org/?a=1&amp;b=2\"")));
     for (const char* label : {"website:", "e-mail:", "Twitter:", "Facebook:"}) {
-        EXPECT_TRUE(html.contains(QStringLiteral("<b>%1</b>&nbsp;&nbsp;<a ").arg(QLatin1String(label))))
+        EXPECT_TRUE(
+            html.contains(QStringLiteral("<b>%1</b>&nbsp;&nbsp;<a ").arg(QLatin1String(label))))
             << label;
     }
     EXPECT_EQ(html.count(QStringLiteral("<p align=\"left\">")), 5);
-    EXPECT_EQ(SettingsViewController::prepareReport().recipients,
-              QStringList{QStringLiteral("help@example.net")});
 }
 
 TEST(SettingsViewController, ReportBodyNamesTheDeviceAndSystemVersion) {
-    EXPECT_EQ(SettingsViewController::reportBody(QStringLiteral("<Device: iPhone, 7.1>"),
-                                                 QStringLiteral("7.1"), QString()),
-              QStringLiteral("Please write here a brief description of the problem<br><br>"
-                             "Automatically generated report from Papyrant follows:<br>"
-                             "This device is <Device: iPhone, 7.1><br>Running iOS 7.1<br>UDID <br>"));
-
-    TestSandbox sandbox(QStringLiteral("7.1"));
-    const ProblemReport report = SettingsViewController::prepareReport();
-    EXPECT_EQ(report.subject, QStringLiteral("Papyrant"));
-    EXPECT_TRUE(report.htmlBody.contains(QStringLiteral("<br>Running iOS 7.1<br>UDID <br>")));
-    EXPECT_EQ(report.recipients, QStringList{QStringLiteral("support@example.com")});
-    EXPECT_FALSE(report.attachment.has_value());
+    EXPECT_EQ(
+        SettingsViewController::reportBody(QStringLiteral("<Device: iPhone, 7.1>"),
+                                           QStringLiteral("7.1"), QString()),
+        QStringLiteral("Please write here a brief description of the problem<br><br>"
+                       "Automatically generated report from Papyrant follows:<br>"
+                       "This device is <Device: iPhone, 7.1><br>Running iOS 7.1<br>UDID <br>"));
 }
 
-TEST(SettingsViewController, ReportAttachesLogTxtWhenItCanBeRead) {
-    TestSandbox sandbox;
-    ASSERT_TRUE(FileManager::writeFileAtomically(sandbox.home() + QStringLiteral("/log.txt"),
-                                                 "first line\n"));
-    const ProblemReport report = SettingsViewController::prepareReport();
-    EXPECT_EQ(report.attachment, QByteArray("first line\n"));
-    EXPECT_EQ(report.attachmentMimeType, QStringLiteral("text/plain"));
-    EXPECT_EQ(report.attachmentFileName, QStringLiteral("log.txt"));
-}
-
-TEST(SettingsViewController, ReportAsksFirstAndOpensTheComposerOnlyOnSend) {
+TEST(SettingsViewController, ReportAsksFirstAndNeedsAMailAccount) {
     LaunchedApp launched;
     auto about = openAbout(launched);
-    int created = 0;
-    std::shared_ptr<ViewController> composer;
-    const ComposerFactoryOverride factory(
-        [&](const ProblemReport& report, SettingsViewController* delegate) {
-            ++created;
-            EXPECT_EQ(delegate, about.get());
-            EXPECT_EQ(report.subject, QStringLiteral("Papyrant"));
-            return composer;
-        });
-
-    about->sendReport();
-    ASSERT_TRUE(pressAlertButton(QStringLiteral("Report a problem"), QStringLiteral("Don't send")));
-    EXPECT_TRUE(waitUntil([] { return AlertView::alerts().empty(); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(created, 0);
-
-    // No mail account: no composer, nothing changes on the screen.
-    about->sendReport();
-    ASSERT_TRUE(pressAlertButton(QStringLiteral("Report a problem"), QStringLiteral("Send")));
-    ASSERT_TRUE(waitUntil([&] { return created == 1; }));
+    ASSERT_TRUE(answerReportAlert(*about, QStringLiteral("Don't send")));
     EXPECT_EQ(about->presentedViewController(), nullptr);
-
-    composer = std::make_shared<ViewController>();
-    about->sendReport();
-    ASSERT_TRUE(pressAlertButton(QStringLiteral("Report a problem"), QStringLiteral("Send")));
-    ASSERT_TRUE(waitUntil([&] { return about->presentedViewController() == composer; }));
-    about->didFinishWithResult(composer.get(), 0, QString());
-    EXPECT_TRUE(waitUntil([&] { return about->presentedViewController() == nullptr; }));
+    ASSERT_TRUE(answerReportAlert(*about, QStringLiteral("Send")));
+    EXPECT_EQ(about->presentedViewController(), nullptr);
     EXPECT_EQ(launched.welcome()->presentedViewController(), about);
+}
+
+TEST(SettingsViewController, ReportMailGoesToSupportWithTheDeviceAndLogTxt) {
+    for (const bool withLogTxt : {true, false}) {
+        LaunchedApp launched(QStringLiteral("7.1"));
+        configureMailServer();
+        if (withLogTxt) {
+            ASSERT_TRUE(FileManager::writeFileAtomically(
+                launched.sandbox.home() + QStringLiteral("/log.txt"), "first line\n"));
+        }
+        auto about = openAbout(launched);
+        ASSERT_TRUE(answerReportAlert(*about, QStringLiteral("Send")));
+        auto composer =
+            std::dynamic_pointer_cast<MailComposeViewController>(about->presentedViewController());
+        ASSERT_NE(composer, nullptr);
+        EXPECT_EQ(composer->mailComposeDelegate(), about.get());
+        const MailMessage mail = composer->message();
+        EXPECT_EQ(mail.subject(), QStringLiteral("Papyrant"));
+        EXPECT_EQ(mail.toRecipients(), QStringList{QStringLiteral("support@example.com")});
+        EXPECT_TRUE(mail.isHTML());
+        EXPECT_TRUE(mail.body().contains(QStringLiteral("<br>Running iOS 7.1<br>UDID <br>")));
+        if (withLogTxt) {
+            ASSERT_EQ(mail.attachments().size(), 1u);
+            EXPECT_EQ(mail.attachments()[0].fileName, QStringLiteral("log.txt"));
+            EXPECT_EQ(mail.attachments()[0].mimeType, QStringLiteral("text/plain"));
+            EXPECT_EQ(mail.attachments()[0].data, QByteArray("first line\n"));
+        } else {
+            EXPECT_TRUE(mail.attachments().empty());
+        }
+
+        composer->cancel();
+        EXPECT_TRUE(waitUntil([&] { return about->presentedViewController() == nullptr; }));
+        EXPECT_EQ(launched.welcome()->presentedViewController(), about);
+        EXPECT_NE(about->settingsLabel(), nullptr);
+    }
 }

@@ -1,5 +1,6 @@
-#include "app/SettingsViewController.h"
 #include "app/WelcomeViewController.h"
+
+#include "app/SettingsViewController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -18,7 +19,8 @@
 namespace {
 
 Button* buttonTitled(View& root, const QString& title) {
-    return findView<Button>(root, [&](Button& b) { return b.titleForState(ControlState::Normal) == title; });
+    return findView<Button>(
+        root, [&](Button& b) { return b.titleForState(ControlState::Normal) == title; });
 }
 
 Label* labelWithText(View& root, const QString& text) {
@@ -47,9 +49,9 @@ QString appBundle(const TestSandbox& sandbox, const char* contactsModule) {
     const QString bundle = sandbox.root() + QStringLiteral("/App");
     QDir().mkpath(bundle + QStringLiteral("/Ostrel.bundle"));
     if (contactsModule != nullptr) {
-        QFile::copy(QStringLiteral(PAPYRANT_TEST_BUNDLES_DIR "/%1.so")
-                        .arg(QLatin1String(contactsModule)),
-                    bundle + QStringLiteral("/Ostrel.bundle/Ostrel.so"));
+        QFile::copy(
+            QStringLiteral(PAPYRANT_TEST_BUNDLES_DIR "/%1.so").arg(QLatin1String(contactsModule)),
+            bundle + QStringLiteral("/Ostrel.bundle/Ostrel.so"));
     } else {
         QDir(bundle + QStringLiteral("/Ostrel.bundle")).removeRecursively();
     }
@@ -80,22 +82,13 @@ TEST(WelcomeViewController, LaysOutItsButtonsAndCaptionsOnAPhoneScreen) {
     EXPECT_EQ(smsCaption->font().pointSize(), 11.0);
     EXPECT_EQ(smsCaption->textAlignment(), TextAlignment::Center);
 
-    // The screen is built on the application frame (320 x 460) and then fills the window; the
-    // buttons keep their distance from the bottom edge, the rest keeps its place.
-    auto built = std::make_shared<WelcomeViewController>();
-    View& builtRoot = *built->view();
-    EXPECT_EQ(buttonTitled(builtRoot, QStringLiteral("Messages"))->frame(), QRectF(25, 120, 90, 90));
-    EXPECT_EQ(labelWithText(builtRoot, QStringLiteral("SMS-iMessage"))->frame(),
-              QRectF(25, 225, 90, 15));
-    EXPECT_EQ(buttonTitled(builtRoot, QStringLiteral("WhatsApp"))->frame(), QRectF(205, 120, 90, 90));
-    EXPECT_EQ(labelWithText(builtRoot, QStringLiteral("WhatsApp"))->frame(),
-              QRectF(205, 225, 90, 15));
-    EXPECT_EQ(buttonTitled(builtRoot, QStringLiteral("  About"))->frame(), QRectF(220, 390, 80, 40));
-    EXPECT_EQ(labelWithText(builtRoot, QStringLiteral("Welcome to Papyrant"))->frame(),
-              QRectF(0, 0, 320, 100));
-
-    EXPECT_EQ(inWindow(*sms), QRectF(25, 140, 90, 90));
-    EXPECT_EQ(inWindow(*wap), QRectF(205, 140, 90, 90));
+    // The screen fills the window, so the frames as built are the frames on screen.
+    EXPECT_EQ(inWindow(*sms), QRectF(25, 120, 90, 90));
+    EXPECT_EQ(inWindow(*smsCaption), QRectF(25, 225, 90, 15));
+    EXPECT_EQ(inWindow(*wap), QRectF(205, 120, 90, 90));
+    EXPECT_EQ(inWindow(*wapCaption), QRectF(205, 225, 90, 15));
+    EXPECT_EQ(inWindow(*about), QRectF(220, 410, 80, 40));
+    EXPECT_EQ(inWindow(*title), QRectF(0, 0, 320, 100));
 
     // The grabbed window shows the drawn images where the buttons are and white around them.
     const QString png = launched.sandbox.root() + QStringLiteral("/welcome.png");
@@ -103,14 +96,16 @@ TEST(WelcomeViewController, LaysOutItsButtonsAndCaptionsOnAPhoneScreen) {
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
     const double scale = image.width() / 320.0;
-    auto pixel = [&](double x, double y) { return image.pixelColor(int(x * scale), int(y * scale)); };
-    EXPECT_GT(pixel(30, 185).green(), pixel(30, 185).red() + 50) << "SMS image";
-    EXPECT_GT(pixel(210, 185).green(), pixel(210, 185).red() + 50) << "WhatsApp image";
-    EXPECT_EQ(pixel(160, 185), QColor(Qt::white));
+    auto pixel = [&](double x, double y) {
+        return image.pixelColor(int(x * scale), int(y * scale));
+    };
+    EXPECT_GT(pixel(30, 165).green(), pixel(30, 165).red() + 50) << "SMS image";
+    EXPECT_GT(pixel(210, 165).green(), pixel(210, 165).red() + 50) << "WhatsApp image";
+    EXPECT_EQ(pixel(160, 165), QColor(Qt::white));
     EXPECT_EQ(pixel(10, 300), QColor(Qt::white));
     bool captionInk = false;
     for (double x = 25; x < 115 && !captionInk; x += 0.5) {
-        captionInk = pixel(x, 248).lightness() < 128;
+        captionInk = pixel(x, 232.5).lightness() < 128;
     }
     EXPECT_TRUE(captionInk) << "the SMS caption is drawn below its button";
 }
@@ -118,7 +113,8 @@ TEST(WelcomeViewController, LaysOutItsButtonsAndCaptionsOnAPhoneScreen) {
 TEST(WelcomeViewController, RefusesLandscape) {
     WelcomeViewController welcome;
     EXPECT_TRUE(welcome.shouldAutorotateToInterfaceOrientation(InterfaceOrientation::Portrait));
-    EXPECT_FALSE(welcome.shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeLeft));
+    EXPECT_FALSE(
+        welcome.shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeLeft));
     EXPECT_FALSE(
         welcome.shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeRight));
 }
@@ -137,12 +133,12 @@ TEST(WelcomeViewController, OnGenerationSevenWithoutBundleOrBookLogsAndShowsTheS
     TestSandbox paths;
     const BundleOverride bundle(appBundle(paths, nullptr));
     LaunchedApp launched(QStringLiteral("7.0"));
-    EXPECT_EQ(bundleStepEntries(),
-              QStringList({QStringLiteral("CRITICAL:CANNOT CREATE AB"),
-                           QStringLiteral("DEV:") + ContactsBundleCall::bundlePath(),
-                           QStringLiteral("DEV:(null)"),
-                           QStringLiteral("CRITICAL:THERE WAS AN ERROR"),
-                           QStringLiteral("CRITICAL:(null)")}));
+    EXPECT_EQ(
+        bundleStepEntries(),
+        QStringList({QStringLiteral("CRITICAL:CANNOT CREATE AB"),
+                     QStringLiteral("DEV:") + ContactsBundleCall::bundlePath(),
+                     QStringLiteral("DEV:(null)"), QStringLiteral("CRITICAL:THERE WAS AN ERROR"),
+                     QStringLiteral("CRITICAL:(null)")}));
     EXPECT_NE(labelWithText(*launched.welcome()->view(), QStringLiteral("SMS-iMessage")), nullptr);
     EXPECT_TRUE(launched.welcome()->view()->isVisibleOnScreen());
 }
@@ -161,7 +157,7 @@ TEST(WelcomeViewController, AnExceptionInTheBundleStepIsLoggedAndTheScreenShows)
 
 TEST(WelcomeViewController, OtherGenerationsMakeNoBundleCall) {
     for (const QString& version : {QStringLiteral("8.1"), QStringLiteral("6.1.3"),
-                                  QStringLiteral("4.3"), QStringLiteral("17.0")}) {
+                                   QStringLiteral("4.3"), QStringLiteral("17.0")}) {
         LaunchedApp launched(version);
         EXPECT_TRUE(bundleStepEntries().isEmpty()) << version.toStdString();
     }
@@ -205,7 +201,8 @@ TEST(WelcomeViewController, ListButtonsPresentTheirListsWhichCloseAgain) {
     WelcomeViewController::setSMSViewControllerFactory({});
 
     ASSERT_TRUE(UserInput::tap(*buttonTitled(*welcome->view(), QStringLiteral("WhatsApp"))));
-    auto whatsapp = std::dynamic_pointer_cast<WhatsappViewController>(welcome->presentedViewController());
+    auto whatsapp =
+        std::dynamic_pointer_cast<WhatsappViewController>(welcome->presentedViewController());
     ASSERT_NE(whatsapp, nullptr);
     auto* bar = findView<NavigationBar>(*whatsapp->view());
     ASSERT_NE(bar, nullptr);
