@@ -283,6 +283,8 @@ TEST(QuorvelApplication, EndedSessionAlertOffersRelinkAndOnlyCloses) {
     ASSERT_TRUE(
         pressAlertButton(QStringLiteral("Dropbox Session Ended"), QStringLiteral("Relink")));
     EXPECT_TRUE(waitUntil([] { return AlertView::alerts().empty(); }));
+    // The alert reports its dismissal on the next turn, to the application still alive then.
+    QCoreApplication::processEvents();
     EXPECT_EQ(logEntries().size(), before);
     EXPECT_EQ(launched.app->window()->rootViewController()->presentedViewController(), nullptr);
 }
