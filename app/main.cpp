@@ -2,6 +2,8 @@
 #include "app/MemoryWarningKey.h"
 #include "app/QuorvelApplication.h"
 #include "app/SimulatorSandbox.h"
+#include "app/WelcomeViewController.h"
+#include "conversations/RootViewController.h"
 #include "platform/foundation/Paths.h"
 
 #include <memory>
@@ -13,6 +15,8 @@ int main(int argc, char** argv) {
         }
         ContactsAccessAlert::install();
         MemoryWarningKey::install();
+        WelcomeViewController::setSMSViewControllerFactory(
+            [] { return std::make_shared<RootViewController>(); });
         return std::make_shared<QuorvelApplication>();
     });
 }
