@@ -5,11 +5,14 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -96,6 +99,8 @@ void ActionSheet::present(View* view, const std::optional<QRectF>& rect) {
     build();
     window->presentOverlay(std::static_pointer_cast<View>(shared_from_this()));
     layoutSubviews();
+    widget()->setFocusPolicy(Qt::StrongFocus);
+    widget()->setFocus(Qt::OtherFocusReason);
 }
 
 void ActionSheet::build() {
@@ -245,6 +250,9 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool) {
     }
     auto& all = registry();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    if (TextField* editing = TextField::currentFirstResponder()) {
+        editing->lineEdit()->setFocus(Qt::OtherFocusReason);
+    }
     QTimer::singleShot(0, [keep, index] {
         if (auto* delegate = keep->delegate_.get()) {
             delegate->didDismissWithButtonIndex(keep.get(), index);
@@ -254,4 +262,12 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool) {
 
 void ActionSheet::setDelegate(ActionSheetDelegate* delegate) {
     delegate_.set(delegate);
+}
+
+bool ActionSheet::keyPressed(int key) {
+    if (key == Qt::Key_Escape && cancelIndex_ >= 0) {
+        pressed(cancelIndex_);
+        return true;
+    }
+    return false;
 }

@@ -52,6 +52,8 @@ public:
 
     void layoutSubviews() override;
     bool touchBegan(const QPointF& point) override;
+    // Escape presses the cancel button, as on any desktop dialog.
+    bool keyPressed(int key) override;
     void touchEnded(const QPointF& point) override;
     void paint(QPainter& painter) override;
 

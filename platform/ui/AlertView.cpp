@@ -4,9 +4,12 @@
 #include "platform/ui/AlertViewDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
+#include <QLineEdit>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -83,6 +86,8 @@ void AlertView::show() {
     visible_ = true;
     registry().push_back(this);
     window->enqueueAlert(std::static_pointer_cast<View>(shared_from_this()));
+    widget()->setFocusPolicy(Qt::StrongFocus);
+    widget()->setFocus(Qt::OtherFocusReason);
 }
 
 void AlertView::build() {
@@ -200,6 +205,9 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool) {
     }
     auto& all = registry();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    if (TextField* editing = TextField::currentFirstResponder()) {
+        editing->lineEdit()->setFocus(Qt::OtherFocusReason);
+    }
     QTimer::singleShot(0, [keep, index] {
         if (auto* delegate = keep->delegate_.get()) {
             delegate->didDismissWithButtonIndex(keep.get(), index);
@@ -209,4 +217,12 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool) {
 
 void AlertView::setDelegate(AlertViewDelegate* delegate) {
     delegate_.set(delegate);
+}
+
+bool AlertView::keyPressed(int key) {
+    if (key == Qt::Key_Escape && cancelIndex_ >= 0) {
+        pressed(cancelIndex_);
+        return true;
+    }
+    return false;
 }

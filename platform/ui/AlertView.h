@@ -49,6 +49,8 @@ public:
 
     void layoutSubviews() override;
     bool touchBegan(const QPointF& point) override;
+    // Escape presses the cancel button, as on any desktop dialog.
+    bool keyPressed(int key) override;
 
 private:
     void build();

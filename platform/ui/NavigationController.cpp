@@ -3,6 +3,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Transition.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -171,6 +172,7 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
     }
     auto finish = [popped, top, visible, animated] {
         if (popped->isViewLoaded()) {
+            TextField::endEditingInside(popped->view().get());
             popped->view()->removeFromSuperview();
         }
         if (visible) {

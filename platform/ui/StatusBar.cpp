@@ -11,6 +11,10 @@
 StatusBar::StatusBar(const QRectF& frame) : View(frame) {
     setUserInteractionEnabled(false);
     setBackgroundColor(Color::colorWithWhite(1.0, 0.75));
+    auto* clock = new QTimer(widget());
+    clock->setInterval(30000);
+    QObject::connect(clock, &QTimer::timeout, widget(), [this] { widget()->update(); });
+    clock->start();
     timer_ = new QTimer(widget());
     timer_->setInterval(100);
     QObject::connect(timer_, &QTimer::timeout, widget(), [this] {

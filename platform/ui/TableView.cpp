@@ -213,14 +213,14 @@ void TableView::layoutVisibleRows() {
         const Section& section = sections_[std::size_t(s)];
         if (!section.title.isEmpty() && headerIndex < headers_.size()) {
             auto& header = headers_[headerIndex++];
-            const double inset = grouped ? 2 * kGroupedInset : 0;
-            header->setFrame(QRectF(inset + (grouped ? 0 : 10), section.headerTop - offset_,
-                                    bounds().width() - 2 * inset - (grouped ? 0 : 10),
-                                    section.headerHeight));
-            if (!grouped) {
-                header->setFrame(
-                    QRectF(0, section.headerTop - offset_, bounds().width(), section.headerHeight));
-            }
+            // Grouped headers sit over their box, indented like its text; plain ones span the
+            // table as a bar.
+            const QRectF frame =
+                grouped ? QRectF(2 * kGroupedInset, section.headerTop - offset_,
+                                 bounds().width() - 4 * kGroupedInset, section.headerHeight)
+                        : QRectF(0, section.headerTop - offset_, bounds().width(),
+                                 section.headerHeight);
+            header->setFrame(frame);
         }
         const int rows = int(section.rowTops.size());
         for (int r = 0; r < rows; ++r) {

@@ -88,6 +88,8 @@ bool UserInput::typeText(TextField& field, const QString& text) {
     if (!field.isFirstResponder()) {
         return false;
     }
+    // As a user would press End before typing: the text goes after what is there.
+    field.lineEdit()->end(false);
     for (const QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(field.lineEdit(), &press);
@@ -106,6 +108,22 @@ bool UserInput::pressKey(TextField& field, int key) {
     QApplication::sendEvent(field.lineEdit(), &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(field.lineEdit(), &release);
+    return true;
+}
+
+bool UserInput::pressKeyInWindow(int key) {
+    Window* window = Window::keyWindow();
+    if (window == nullptr || !window->widget()->isVisible()) {
+        return false;
+    }
+    QWidget* target = window->widget()->focusWidget();
+    if (target == nullptr) {
+        target = window->widget();
+    }
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
     return true;
 }
 

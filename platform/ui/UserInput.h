@@ -27,10 +27,13 @@ public:
     // A click (press and release) at the view's centre, or at a point in its coordinates.
     static bool tap(View& view);
     static bool tapAt(View& view, const QPointF& point);
-    // Taps the field (making it the first responder) unless it is already, then types.
+    // Taps the field (making it the first responder) unless it is already, then types at the
+    // end of its text.
     static bool typeText(TextField& field, const QString& text);
     // Return, Escape, Backspace... sent to the field being edited.
     static bool pressKey(TextField& field, int key);
+    // A key pressed in the key window, reaching whatever has the keyboard focus there.
+    static bool pressKeyInWindow(int key);
     static bool toggle(Switch& control);
     // Presses the slider where value lies and releases it there.
     static bool slide(Slider& slider, float value);

@@ -371,6 +371,10 @@ void View::touchMoved(const QPointF&) {
 void View::touchEnded(const QPointF&) {
 }
 
+bool View::keyPressed(int) {
+    return false;
+}
+
 void View::widgetResized() {
     updateMask();
 }

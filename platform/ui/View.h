@@ -109,6 +109,8 @@ public:
     virtual bool touchBegan(const QPointF& point);
     virtual void touchMoved(const QPointF& point);
     virtual void touchEnded(const QPointF& point);
+    // A key pressed while the view's widget has the keyboard focus; true when handled.
+    virtual bool keyPressed(int key);
     void widgetResized();
 
 protected:

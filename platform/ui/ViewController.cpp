@@ -4,6 +4,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Transition.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -232,6 +233,7 @@ void ViewController::dismissViewControllerAnimated(bool animated,
     auto keepPresenter = presenter->weak_from_this().lock();
     auto finish = [presenter, keepPresenter, presented, animated, completion] {
         if (presented->isViewLoaded()) {
+            TextField::endEditingInside(presented->view_.get());
             presented->view_->removeFromSuperview();
             presented->view_->setCovered(false);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,6 +32,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool tracking_ = false;
@@ -79,6 +81,14 @@ template <class Base> void ViewWidget<Base>::mouseReleaseEvent(QMouseEvent* even
         return;
     }
     Base::mouseReleaseEvent(event);
+}
+
+template <class Base> void ViewWidget<Base>::keyPressEvent(QKeyEvent* event) {
+    if (owner != nullptr && owner->keyPressed(event->key())) {
+        event->accept();
+        return;
+    }
+    Base::keyPressEvent(event);
 }
 
 template <class Base> void ViewWidget<Base>::resizeEvent(QResizeEvent* event) {

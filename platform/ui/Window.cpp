@@ -45,7 +45,6 @@ void Window::makeKeyAndVisible() {
     const bool wasVisible = widget()->isVisible();
     widget()->show();
     widget()->activateWindow();
-    widget()->raise();
     if (!wasVisible && root_) {
         root_->beginAppearance(true, false);
         root_->endAppearance(true, false);
