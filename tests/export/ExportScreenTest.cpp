@@ -487,3 +487,29 @@ TEST_F(ExportScreenFixture, TabletSheetPointsAtTheGenerateButton) {
     ASSERT_TRUE(UserInput::tapOutside(*sheet));
     EXPECT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }));
 }
+
+TEST_F(ExportScreenFixture, DateRangeWithoutMessagesGivesOneNumberedPage) {
+    useDevice(s("6.1"), s("sms6.sql"), {{s("zipCompress"), s("0")}});
+    present({{{s("1")}}}, {{{s("2")}}});
+    TimeIntervalViewControllerDelegate& delegate = *screen;
+    delegate.setFromDate(QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC));
+    delegate.setToDate(QDateTime(QDate(2020, 1, 31), QTime(0, 0), Qt::UTC));
+    delegate.setDateSelector(true);
+    EXPECT_TRUE(logHas(s("DEV:Changing date selector")));
+    ASSERT_TRUE(generate());
+    EXPECT_TRUE(logHas(s("DEV:Date selector is on")));
+    EXPECT_EQ(PdfInspection::lines(pdf(0)), QStringList{s("1")});
+    EXPECT_EQ(screen->extractionCounter(), 0);
+    EXPECT_NE(UserInput::visibleActionSheet(sheetTitle(0)), nullptr);
+}
+
+TEST_F(ExportScreenFixture, DateRangeKeepsMessagesOfItsLastDay) {
+    useDevice(s("6.1"), s("sms6.sql"), {{s("zipCompress"), s("0")}});
+    present({{{s("4"), s("5")}}}, {});
+    screen->setFromDate(QDateTime(QDate(2013, 9, 1), QTime(0, 0), Qt::UTC));
+    screen->setToDate(QDateTime(QDate(2013, 9, 4), QTime(0, 0), Qt::UTC));
+    screen->setDateSelector(true);
+    ASSERT_TRUE(generate());
+    EXPECT_EQ(PdfInspection::lines(pdf(0)).filter(s("Group chat")),
+              (QStringList{s("Group chat hello"), s("Group chat reply")}));
+}
