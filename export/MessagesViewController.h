@@ -155,8 +155,10 @@ protected:
 
     std::shared_ptr<MessagesViewController> self();
     static QString translation(const QString& key);
-    // The first file, the zip and the delivery sheet: the closing steps of a run on the worker.
-    // fromGenerateButton: on a wide view the sheet points at the Generate button.
+    // The end steps of a run, on the worker: report text, the flag, the spinner, the zip, the
+    // "Send" button, the elapsed time and the delivery sheet, the interface steps handed to the
+    // interface thread in order. With sheetFromGenerateButton the sheet points at the Generate
+    // button on views wider than a phone's.
     void finishGeneration(qint64 messages, bool sheetFromGenerateButton);
 
     std::shared_ptr<QList<MessageRecord>> allDataArray;
