@@ -383,8 +383,9 @@ TEST_F(ExportScreenFixture, GenerateRunsOnceAndCancelWaitsForTheRunToEnd) {
     UserInput::tap(*screen->generateButton());
     ASSERT_TRUE(UserInput::tapBarButton(*screen->titleBarView()->topItem()->leftBarButtonItem()));
     screen->startDismissTimer(0.0);
-    EXPECT_FALSE(UserInput::selectRow(*screen->optionsTable(), IndexPath(0, 1)) &&
-                 screen->presentedViewController() != nullptr);
+    // The options are locked: a tap on a row opens nothing.
+    UserInput::selectRow(*screen->optionsTable(), IndexPath(0, 1));
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
     ASSERT_TRUE(waitUntil([] { return shownSheet() != nullptr; }, 60000));
     EXPECT_EQ(root->presentedViewController(), screen);
     EXPECT_EQ(MessageDbFixture::logLines().count(s("Opening SMS DB")), 1);
