@@ -4,6 +4,7 @@
 #include "platform/ui/ViewWidget.h"
 #include "platform/ui/Window.h"
 
+#include <QCoreApplication>
 #include <QPainterPath>
 #include <QRegion>
 #include <algorithm>
@@ -55,6 +56,15 @@ View::~View() {
     }
     if (auto* link = dynamic_cast<ViewWidgetLink*>(widget_)) {
         link->owner = nullptr;
+    }
+    // A view released by an event that Qt destroys while it shuts down (a screen dismissed just
+    // before quitting) must not post anything: Qt holds its event queue's lock then. The
+    // process is ending, so the widgets are left to it.
+    if (QCoreApplication::closingDown()) {
+        for (const auto& subview : subviews_) {
+            subview->superview_ = nullptr;
+        }
+        return;
     }
     // Subviews that live on elsewhere keep their widgets; the rest go with their views.
     for (const auto& subview : subviews_) {
