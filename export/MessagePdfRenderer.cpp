@@ -59,6 +59,7 @@ double floatValue(const QString& text) {
     const auto match = number.match(text);
     return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
 }
+
 // The height the phone's measuring gives a text: its laid-out height within the measuring box.
 double measuredHeight(const PdfTextLayout& layout) {
     return std::min(layout.size().height(), kMeasureBox.height());
