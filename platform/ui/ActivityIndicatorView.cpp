@@ -22,7 +22,10 @@ ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorViewStyle style, c
     setHidden(true);
 }
 
-ActivityIndicatorView::~ActivityIndicatorView() = default;
+// The widget outlives the view by a turn of the event loop; its timer must not.
+ActivityIndicatorView::~ActivityIndicatorView() {
+    delete timer_;
+}
 
 void ActivityIndicatorView::startAnimating() {
     animating_ = true;

@@ -95,6 +95,9 @@ QFont Font::toQFont() const {
     return isNull() ? systemFontOfSize(systemFontSize()).font_ : font_;
 }
 
+// The phone sets lines 1.2 sizes apart; the metric clones carry taller ascenders and descenders,
+// which would push wrapped text out of the frames the screens were laid out for.
 double Font::lineHeight() const {
-    return QFontMetricsF(toQFont()).height();
+    const double size = isNull() ? systemFontSize() : size_;
+    return size * 1.2;
 }

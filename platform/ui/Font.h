@@ -24,6 +24,7 @@ public:
     QString fontName() const { return name_; }
     Font fontWithSize(double size) const;
     QFont toQFont() const;
+    // Distance between wrapped lines, in points.
     double lineHeight() const;
 
 private:

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <QWidget>
+#include <algorithm>
 
 Label::Label(const QRectF& frame) : View(frame) {
 }
@@ -49,15 +50,47 @@ void Label::setEnabled(bool enabled) {
 QSizeF Label::sizeThatFits(const QSizeF& size) const {
     const QFontMetricsF metrics(font_.toQFont());
     if (lines_ == 1) {
-        return QSizeF(metrics.horizontalAdvance(text_), metrics.height());
+        return QSizeF(metrics.horizontalAdvance(text_), font_.lineHeight());
     }
     const double width = size.width() > 0 ? size.width() : 10000.0;
-    const QRectF r = metrics.boundingRect(QRectF(0, 0, width, 100000), Qt::TextWordWrap, text_);
-    double height = r.height();
-    if (lines_ > 0) {
-        height = qMin(height, lines_ * metrics.lineSpacing());
+    QTextLayout layout(text_, font_.toQFont());
+    const auto [count, height, widest] = layoutLines(layout, width, 1e9);
+    (void)count;
+    return QSizeF(widest, height);
+}
+
+std::tuple<int, double, double> Label::layoutLines(QTextLayout& layout, double width,
+                                                   double maxHeight) const {
+    const Qt::Alignment horizontal = alignment_ == TextAlignment::Center  ? Qt::AlignHCenter
+                                     : alignment_ == TextAlignment::Right ? Qt::AlignRight
+                                                                          : Qt::AlignLeft;
+    QTextOption option(horizontal);
+    option.setWrapMode(lineBreak_ == LineBreakMode::CharacterWrap
+                           ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                           : QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const double pitch = font_.lineHeight();
+    double height = 0;
+    double widest = 0;
+    int count = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        if ((lines_ > 0 && count >= lines_) ||
+            (count > 0 && height + pitch > maxHeight + pitch * 0.1)) {
+            break;
+        }
+        line.setPosition(QPointF(0, height + (pitch - line.ascent() - line.descent()) / 2));
+        height += pitch;
+        widest = std::max(widest, line.naturalTextWidth());
+        ++count;
     }
-    return QSizeF(r.width(), height);
+    layout.endLayout();
+    return {count, height, widest};
 }
 
 void Label::paint(QPainter& painter) {
@@ -93,29 +126,8 @@ void Label::drawText(QPainter& painter, const QRectF& rect) const {
     }
     // Wrapped text: as many lines as the label allows and its height holds, centred vertically.
     QTextLayout layout(text_, font);
-    QTextOption option(horizontal);
-    option.setWrapMode(lineBreak_ == LineBreakMode::CharacterWrap
-                           ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                           : QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double height = 0;
-    int count = 0;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(rect.width());
-        if ((lines_ > 0 && count >= lines_) ||
-            (count > 0 && height + line.height() > rect.height() + 0.5)) {
-            break;
-        }
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-        ++count;
-    }
-    layout.endLayout();
+    const auto [count, height, widest] = layoutLines(layout, rect.width(), rect.height());
+    (void)widest;
     const double top = rect.top() + qMax(0.0, (rect.height() - height) / 2);
     for (int i = 0; i < count; ++i) {
         layout.lineAt(i).draw(&painter, QPointF(rect.left(), top));

@@ -4,6 +4,10 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
+#include <tuple>
+
+class QTextLayout;
+
 // Static text: one line by default (cut off with an ellipsis), or wrapped over numberOfLines
 // (0: as many as fit), vertically centred in the frame.
 class Label : public View {
@@ -32,6 +36,10 @@ public:
     void drawText(QPainter& painter, const QRectF& rect) const;
 
 private:
+    // Lays out wrapped lines within width, as many as fit in maxHeight: (lines, height, widest).
+    std::tuple<int, double, double> layoutLines(QTextLayout& layout, double width,
+                                                double maxHeight) const;
+
     QString text_;
     Font font_ = Font::systemFontOfSize(Font::systemFontSize());
     Color textColor_ = Color::blackColor();

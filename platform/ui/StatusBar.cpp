@@ -11,7 +11,8 @@
 StatusBar::StatusBar(const QRectF& frame) : View(frame) {
     setUserInteractionEnabled(false);
     setBackgroundColor(Color::colorWithWhite(1.0, 0.75));
-    auto* clock = new QTimer(widget());
+    clock_ = new QTimer(widget());
+    auto* clock = clock_;
     clock->setInterval(30000);
     QObject::connect(clock, &QTimer::timeout, widget(), [this] { widget()->update(); });
     clock->start();
@@ -23,7 +24,11 @@ StatusBar::StatusBar(const QRectF& frame) : View(frame) {
     });
 }
 
-StatusBar::~StatusBar() = default;
+// The widget outlives the view by a turn of the event loop; its timers must not.
+StatusBar::~StatusBar() {
+    delete clock_;
+    delete timer_;
+}
 
 void StatusBar::setNetworkActivityIndicatorVisible(bool visible) {
     networkActivity_ = visible;

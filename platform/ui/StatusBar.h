@@ -21,4 +21,5 @@ private:
     bool networkActivity_ = false;
     int phase_ = 0;
     QTimer* timer_ = nullptr;
+    QTimer* clock_ = nullptr;
 };

@@ -134,17 +134,26 @@ void TableView::computeLayout() {
             y += kGroupedGap;
         }
         if (!section.title.isEmpty()) {
-            auto header = std::make_shared<Label>();
-            header->setText(section.title);
+            // A bar holding the title, indented like the rows' text.
+            auto header = std::make_shared<View>();
             header->setUserInteractionEnabled(false);
+            auto title = std::make_shared<Label>();
+            title->setText(section.title);
+            title->setAutoresizingMask(AutoresizingFlag::FlexibleWidth |
+                                       AutoresizingFlag::FlexibleHeight);
             if (grouped) {
-                header->setFont(Font::boldSystemFontOfSize(17));
-                header->setTextColor(Color::colorWithRed(0.3, 0.34, 0.42, 1));
+                title->setFont(Font::boldSystemFontOfSize(17));
+                title->setTextColor(Color::colorWithRed(0.3, 0.34, 0.42, 1));
             } else {
-                header->setFont(Font::boldSystemFontOfSize(18));
-                header->setTextColor(Color::whiteColor());
+                title->setFont(Font::boldSystemFontOfSize(18));
+                title->setTextColor(Color::whiteColor());
                 header->setBackgroundColor(Color::colorWithRed(0.6, 0.65, 0.7, 0.95));
             }
+            const double indent = grouped ? 0 : 10;
+            const double height = grouped ? kGroupedHeader : kPlainHeader;
+            header->setFrame(QRectF(0, 0, 300, height));
+            title->setFrame(QRectF(indent, 0, 300 - indent, height));
+            header->addSubview(title);
             addSubview(header);
             headers_.push_back(header);
         } else {

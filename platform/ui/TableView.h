@@ -103,7 +103,7 @@ private:
     std::optional<IndexPath> selected_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     QMap<QString, std::vector<std::shared_ptr<TableViewCell>>> reusable_;
-    std::vector<std::shared_ptr<Label>> headers_;
+    std::vector<std::shared_ptr<View>> headers_;
     std::shared_ptr<View> backgroundView_;
     QScrollBar* scrollBar_ = nullptr;
     bool syncingScrollBar_ = false;

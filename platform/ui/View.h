@@ -19,7 +19,8 @@ class Window;
 // A rectangle of the screen with a frame in points (x, y, width, height) in its superview's
 // coordinates. Views are held through std::shared_ptr; a superview owns its subviews. Each view
 // is backed by one Qt widget, whose logical pixel is one point (the window's scale comes from the
-// Qt scale factor).
+// Qt scale factor). Views, like every object of the kit, live on the interface thread only; a
+// worker hands changes over with MainQueue.
 class View : public std::enable_shared_from_this<View> {
 public:
     explicit View(const QRectF& frame = {});

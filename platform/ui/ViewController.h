@@ -15,7 +15,8 @@ class Window;
 // A screen: owns its root view, built on first access (loadView, then viewDidLoad), and reports
 // appearance. Controllers are held through std::shared_ptr; a presenting controller owns the one
 // it presents until that one is dismissed, after which it is released (on the next turn of the
-// event loop, so a screen may dismiss itself from its own button).
+// event loop, so a screen may dismiss itself from its own button). An override of loadView builds
+// the root view and hands it to setView.
 class ViewController : public std::enable_shared_from_this<ViewController> {
 public:
     ViewController();

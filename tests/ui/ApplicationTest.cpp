@@ -3,6 +3,8 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "tests/ui/UiFixture.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QWidget>
 
 namespace {
@@ -90,4 +92,31 @@ TEST_F(UiFixture, OpenUrlGoesThroughTheReplaceableHook) {
     app.setIdleTimerDisabled(true);
     EXPECT_TRUE(app.isIdleTimerDisabled());
     EXPECT_EQ(Application::sharedApplication(), &app);
+}
+
+// Run as a second process by the test below: hands its URL to the instance on its sandbox.
+TEST(ApplicationSocket, SecondProcessForwardsItsUrl) {
+    const QString url = qEnvironmentVariable("PAPYRANT_TEST_FORWARD_URL");
+    if (url.isEmpty()) {
+        GTEST_SKIP()
+            << "only runs as the second process of UrlFromASecondProcessReachesTheDelegate";
+    }
+    EXPECT_TRUE(Application::forwardURLToRunningInstance(QUrl(url)));
+}
+
+TEST_F(UiFixture, UrlFromASecondProcessReachesTheDelegate) {
+    RecordingApplication app;
+    app.setDelegate(&app);
+    ASSERT_TRUE(app.launch());
+    const QString url = QStringLiteral("db-q7tw2kd9ha4pn0x://oauth/done?code=42");
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PAPYRANT_TEST_FORWARD_URL"), url);
+    second.setProcessEnvironment(environment);
+    second.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=ApplicationSocket.SecondProcessForwardsItsUrl")});
+    ASSERT_TRUE(waitUntil([&] { return !app.urls.empty(); }, 20000));
+    EXPECT_EQ(app.urls.front(), QUrl(url));
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
 }

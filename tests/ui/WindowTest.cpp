@@ -1,11 +1,14 @@
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/UserInput.h"
 #include "tests/ui/UiFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QWidget>
 
 TEST_F(UiFixture, WindowAtScaleOneIsThePhoneScreenInPixels) {
@@ -66,4 +69,34 @@ TEST_F(UiFixture, NetworkActivityIndicatorDrawsAMarkInTheStatusBar) {
     EXPECT_TRUE(markDrawn);
     application.setNetworkActivityIndicatorVisible(false);
     EXPECT_FALSE(window->statusBar()->isNetworkActivityIndicatorVisible());
+}
+
+// Run as a child process with QT_SCALE_FACTOR=2 (what Application::main sets for the default
+// scale) by the test below.
+TEST_F(UiFixture, AtScaleTwoEveryPointIsTwoPixelsAndTapsStillLand) {
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") != QStringLiteral("2")) {
+        GTEST_SKIP() << "only runs as the child of WindowAtScaleTwoIsTwiceThePhoneScreen";
+    }
+    int taps = 0;
+    auto button = Button::buttonWithType(ButtonType::RoundedRect);
+    button->setFrame(QRectF(20, 370, 280, 40));
+    button->addTarget([&] { ++taps; }, ControlEvent::TouchUpInside);
+    rootView().addSubview(button);
+    EXPECT_TRUE(UserInput::tap(*button));
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(window->snapshot().size(), QSize(640, 960));
+}
+
+TEST(WindowScale, WindowAtScaleTwoIsTwiceThePhoneScreen) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral(
+                    "--gtest_filter=UiFixture.AtScaleTwoEveryPointIsTwoPixelsAndTapsStillLand")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
