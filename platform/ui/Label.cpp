@@ -53,10 +53,17 @@ QSizeF Label::sizeThatFits(const QSizeF& size) const {
         return QSizeF(metrics.horizontalAdvance(text_), font_.lineHeight());
     }
     const double width = size.width() > 0 ? size.width() : 10000.0;
-    QTextLayout layout(text_, font_.toQFont());
+    QTextLayout layout(layoutText(), font_.toQFont());
     const auto [count, height, widest] = layoutLines(layout, width, 1e9);
     (void)count;
     return QSizeF(widest, height);
+}
+
+// The text layout breaks lines only at the Unicode line separator, not at a line feed.
+QString Label::layoutText() const {
+    QString text = text_;
+    text.replace(u'\n', QChar::LineSeparator);
+    return text;
 }
 
 std::tuple<int, double, double> Label::layoutLines(QTextLayout& layout, double width,
@@ -125,7 +132,7 @@ void Label::drawText(QPainter& painter, const QRectF& rect) const {
         return;
     }
     // Wrapped text: as many lines as the label allows and its height holds, centred vertically.
-    QTextLayout layout(text_, font);
+    QTextLayout layout(layoutText(), font);
     const auto [count, height, widest] = layoutLines(layout, rect.width(), rect.height());
     (void)widest;
     const double top = rect.top() + qMax(0.0, (rect.height() - height) / 2);

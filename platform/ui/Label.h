@@ -37,6 +37,7 @@ public:
 
 private:
     // Lays out wrapped lines within width, as many as fit in maxHeight: (lines, height, widest).
+    QString layoutText() const;
     std::tuple<int, double, double> layoutLines(QTextLayout& layout, double width,
                                                 double maxHeight) const;
 

@@ -71,3 +71,13 @@ TEST_F(UiFixture, ImagesComeFromTheBundleOrAFile) {
     rootView().addSubview(button);
     EXPECT_EQ(window->snapshot().pixelColor(22, 217), QColor(Qt::blue));
 }
+
+TEST(Label, WrappedLabelsBreakAtLineFeeds) {
+    Label label;
+    label.setFont(Font::systemFontOfSize(10));
+    label.setNumberOfLines(0);
+    label.setText(QStringLiteral("a\nb\nc"));
+    const QSizeF size = label.sizeThatFits(QSizeF(300, 0));
+    EXPECT_NEAR(size.height(), 3 * label.font().lineHeight(), 0.01);
+    EXPECT_LT(size.width(), 20.0);
+}
