@@ -26,16 +26,17 @@ QString translation(const char* key) {
 QString exceptionText(const std::exception& e) {
     return QString::fromLocal8Bit(e.what());
 }
-} // namespace
 
-ExportDelivery::ExportDelivery(MessagesViewController& screen) : screen_(screen) {
-}
-
-QString ExportDelivery::sheetTitle(qint64 total) {
+// The delivery sheet's title, for the first sheet and the re-shown one alike.
+QString sheetTitle(qint64 total) {
     return QStringLiteral("%1 %2 %3")
         .arg(translation("INFO2"))
         .arg(total)
         .arg(translation("INFO3"));
+}
+} // namespace
+
+ExportDelivery::ExportDelivery(MessagesViewController& screen) : screen_(screen) {
 }
 
 bool ExportDelivery::readsAsTrue(const QString& text) {

@@ -26,8 +26,6 @@ public:
     // The composer ended, whatever its result: it closes, and the screen shortly after.
     void mailFinished(MailComposeViewController* composer);
 
-    // The delivery sheet's title for an export of total messages.
-    static QString sheetTitle(qint64 total);
     // How a stored flag reads as true: optional blanks and sign, zeros, then 1-9, Y/y or T/t.
     static bool readsAsTrue(const QString& text);
 
