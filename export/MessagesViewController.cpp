@@ -1,5 +1,6 @@
 #include "export/MessagesViewController.h"
 
+#include "export/ExportDelivery.h"
 #include "export/ExportFileNames.h"
 #include "export/ExportNameLookup.h"
 #include "export/MessageDatabaseReader.h"
@@ -69,7 +70,8 @@ MessagesViewController::MessagesViewController(std::optional<IdentifierList> gid
       guids_(guids ? std::move(*guids) : IdentifierList()),
       renderer_(std::make_unique<MessagePdfRenderer>()),
       reader_(std::make_unique<MessageDatabaseReader>()),
-      nameLookup_(std::make_unique<ExportNameLookup>()) {
+      nameLookup_(std::make_unique<ExportNameLookup>()),
+      delivery_(std::make_unique<ExportDelivery>(*this)) {
     deleteGeneratedFiles({QStringLiteral(".pdf"), QStringLiteral(".zip")});
 }
 
@@ -305,21 +307,35 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
 }
 
 void MessagesViewController::didDismissWithButtonIndex(ActionSheet* actionSheet, int buttonIndex) {
-    if (actionSheet != nullptr && buttonIndex == actionSheet->cancelButtonIndex()) {
-        dismissMe();
-    }
+    delivery_->sheetDismissed(actionSheet, buttonIndex);
 }
 
 void MessagesViewController::didDismissWithButtonIndex(AlertView*, int) {
+    delivery_->warningDismissed();
 }
 
 void MessagesViewController::presentOpenWithChoice() {
+    delivery_->presentOpenWithChoice();
+}
+
+void MessagesViewController::didDismissOpenInMenu(DocumentInteractionController*) {
+}
+
+void MessagesViewController::willBeginSendingToApplication(DocumentInteractionController*,
+                                                           const QString&) {
+}
+
+void MessagesViewController::didEndSendingToApplication(DocumentInteractionController*,
+                                                        const QString&) {
 }
 
 void MessagesViewController::sendAttachment() {
+    delivery_->sendAttachment();
 }
 
-void MessagesViewController::didFinishWithResult(MailComposeViewController*, int, const QString&) {
+void MessagesViewController::didFinishWithResult(MailComposeViewController* controller,
+                                                 MailComposeResult, const QString&) {
+    delivery_->mailFinished(controller);
 }
 
 void MessagesViewController::drawBorder() {

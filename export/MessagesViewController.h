@@ -1,6 +1,8 @@
 #pragma once
 
 #include "export/TimeIntervalViewControllerDelegate.h"
+#include "platform/mail/MailComposeViewControllerDelegate.h"
+#include "platform/openin/DocumentInteractionControllerDelegate.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/AlertViewDelegate.h"
 #include "platform/ui/NavigationBarDelegate.h"
@@ -24,6 +26,7 @@
 class ActivityIndicatorView;
 class Button;
 class DocumentInteractionController;
+class ExportDelivery;
 class ExportNameLookup;
 class Label;
 class MailComposeViewController;
@@ -42,12 +45,14 @@ class TableView;
 // renderer the screen owns and the names caches in its name lookup; the accessors below reach
 // them. Everything runs on the interface thread except the export worker that Generate starts.
 class MessagesViewController : public ViewController,
+                               public MailComposeViewControllerDelegate,
                                public TextFieldDelegate,
                                public TableViewDelegate,
                                public TableViewDataSource,
                                public TimeIntervalViewControllerDelegate,
                                public ActionSheetDelegate,
                                public AlertViewDelegate,
+                               public DocumentInteractionControllerDelegate,
                                public NavigationBarDelegate {
 public:
     using MessageRecord = QMap<QString, QString>;
@@ -74,8 +79,13 @@ public:
     void didDismissWithButtonIndex(AlertView* alertView, int buttonIndex) override;
     virtual void presentOpenWithChoice();
     virtual void sendAttachment();
-    virtual void didFinishWithResult(MailComposeViewController* controller, int result,
-                                     const QString& error);
+    void didDismissOpenInMenu(DocumentInteractionController* controller) override;
+    void willBeginSendingToApplication(DocumentInteractionController* controller,
+                                       const QString& application) override;
+    void didEndSendingToApplication(DocumentInteractionController* controller,
+                                    const QString& application) override;
+    void didFinishWithResult(MailComposeViewController* controller, MailComposeResult result,
+                             const QString& error) override;
 
     // Drawing on the export's PDF pages (export worker).
     virtual void drawBorder();
@@ -184,5 +194,6 @@ protected:
     std::unique_ptr<MessagePdfRenderer> renderer_;
     std::unique_ptr<MessageDatabaseReader> reader_;
     std::unique_ptr<ExportNameLookup> nameLookup_;
+    std::unique_ptr<ExportDelivery> delivery_;
     SwitchStates switchStates_;
 };
