@@ -59,6 +59,22 @@ double floatValue(const QString& text) {
     const auto match = number.match(text);
     return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
 }
+
+// The height the phone's measuring gives a text: its laid-out height within the measuring box.
+double measuredHeight(const PdfTextLayout& layout) {
+    return std::min(layout.size().height(), kMeasureBox.height());
+}
+
+// The lines drawn into a box of that height (lines may overhang it by a rounding error).
+std::size_t linesWithin(const PdfTextLayout& layout, double height) {
+    const double room = height + 0.5;
+    std::size_t count = 0;
+    while (count < layout.lines().size() &&
+           layout.lines()[count].top + layout.lines()[count].height <= room) {
+        ++count;
+    }
+    return count;
+}
 } // namespace
 
 MessagePdfRenderer::MessagePdfRenderer() = default;
@@ -129,22 +145,24 @@ float MessagePdfRenderer::drawBlock(const BlockStyle& style, const QString& body
         breakPage(pageBreak);
         return kFirstY;
     }
-    const QFont font = bodyFont();
-    const auto headerHeight = static_cast<float>(
-        PdfTextLayout::sizeWithFont(style.header, style.headerFont, kMeasureBox).height());
-    const auto bodyHeight =
-        static_cast<float>(PdfTextLayout::sizeWithFont(body, font, kMeasureBox).height());
+    // One layout per text serves both the measuring and the drawing: shaping the text is the
+    // largest cost of a block.
+    const PdfTextLayout headerLayout(style.header, style.headerFont, kColumnWidth,
+                                     PdfTextAlignment::Left);
+    const PdfTextLayout bodyLayout(body, bodyFont(), kColumnWidth, alignmentFor(textAlignment_));
+    const auto headerHeight = static_cast<float>(measuredHeight(headerLayout));
+    const auto bodyHeight = static_cast<float>(measuredHeight(bodyLayout));
     double next = y;
     if (next + headerHeight + kHeaderGap + bodyHeight + kBodyGap < kBottomLimit) {
         context_.setFillColor(black());
-        context_.drawText(style.header, QRectF(kColumnX, next, kColumnWidth, headerHeight),
-                          style.headerFont, PdfTextAlignment::Left);
+        context_.drawTextLayout(headerLayout, QPointF(kColumnX, next), 0,
+                                linesWithin(headerLayout, headerHeight));
         next = static_cast<float>(next + headerHeight + kHeaderGap);
         if (style.bodyColor) {
             context_.setFillColor(*style.bodyColor);
         }
-        context_.drawText(body, QRectF(kColumnX, next, kColumnWidth, bodyHeight), font,
-                          alignmentFor(textAlignment_));
+        context_.drawTextLayout(bodyLayout, QPointF(kColumnX, next), 0,
+                                linesWithin(bodyLayout, bodyHeight));
         next = static_cast<float>(next + bodyHeight + kBodyGap);
         countDrawnBlock();
         return static_cast<float>(next);

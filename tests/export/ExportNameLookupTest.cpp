@@ -39,10 +39,12 @@ struct Phone {
         file.write("granted\n");
         appBundle = sandbox.root() + QStringLiteral("/App");
         QDir().mkpath(appBundle);
+        previousBundle = qgetenv("PAPYRANT_BUNDLE");
         qputenv("PAPYRANT_BUNDLE", appBundle.toUtf8());
     }
     ~Phone() {
-        qunsetenv("PAPYRANT_BUNDLE");
+        // Later suites of this executable find the application bundle through it.
+        qputenv("PAPYRANT_BUNDLE", previousBundle);
         MessagingClassRegistry::restoreDefaultClasses();
     }
     static qsizetype count(const QString& line) { return logLines().count(line); }
@@ -52,6 +54,7 @@ struct Phone {
 
     TestSandbox sandbox;
     QString appBundle;
+    QByteArray previousBundle;
 };
 
 } // namespace

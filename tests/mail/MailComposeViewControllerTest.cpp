@@ -7,8 +7,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "tests/common/UiTestHelpers.h"
-#include "tests/mail/ParsedMail.h"
-#include "tests/mail/SmtpSink.h"
+#include "tests/common/ParsedMail.h"
+#include "tests/common/SmtpSink.h"
 #include "tests/ui/UiFixture.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "platform/mail/MailMessageReader.h"
 
 #include "tests/common/TestSandbox.h"
-#include "tests/mail/ParsedMail.h"
+#include "tests/common/ParsedMail.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/MainQueue.h"
 #include "tests/common/TestSandbox.h"
-#include "tests/mail/ParsedMail.h"
-#include "tests/mail/SmtpSink.h"
+#include "tests/common/ParsedMail.h"
+#include "tests/common/SmtpSink.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "platform/openin/DocumentInteractionControllerDelegate.h"
 #include "platform/ui/ActionSheet.h"
 #include "tests/common/UiTestHelpers.h"
-#include "tests/openin/DesktopApplicationFixture.h"
+#include "tests/common/DesktopApplicationFixture.h"
 #include "tests/ui/UiFixture.h"
 
 #include <QFile>

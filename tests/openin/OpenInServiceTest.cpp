@@ -1,7 +1,7 @@
 #include "platform/openin/OpenInService.h"
 
 #include "tests/common/TestSandbox.h"
-#include "tests/openin/DesktopApplicationFixture.h"
+#include "tests/common/DesktopApplicationFixture.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

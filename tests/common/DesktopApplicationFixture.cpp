@@ -1,4 +1,4 @@
-#include "tests/openin/DesktopApplicationFixture.h"
+#include "tests/common/DesktopApplicationFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "tests/mail/ParsedMail.h"
+#include "tests/common/ParsedMail.h"
 
 #include <QList>
 #include <QRegularExpression>

@@ -1,0 +1,145 @@
+#include "export/ExportDelivery.h"
+
+#include "export/ExportFileNames.h"
+#include "export/MessagesViewController.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/mail/MailComposeViewController.h"
+#include "platform/openin/DocumentInteractionController.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/View.h"
+#include "support/VelmoraLocalization.h"
+#include "support/VelmoraLogger.h"
+#include "support/VelmoraPreferences.h"
+
+#include <QDir>
+#include <QUrl>
+#include <exception>
+
+namespace {
+QString translation(const char* key) {
+    return VelmoraLocalization::sharedInstance()->translationFor(QString::fromLatin1(key));
+}
+
+QString exceptionText(const std::exception& e) {
+    return QString::fromLocal8Bit(e.what());
+}
+
+// The delivery sheet's title, for the first sheet and the re-shown one alike.
+QString sheetTitle(qint64 total) {
+    return QStringLiteral("%1 %2 %3")
+        .arg(translation("INFO2"))
+        .arg(total)
+        .arg(translation("INFO3"));
+}
+} // namespace
+
+ExportDelivery::ExportDelivery(MessagesViewController& screen) : screen_(screen) {
+}
+
+bool ExportDelivery::readsAsTrue(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace()) {
+        ++i;
+    }
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        ++i;
+    }
+    while (i < text.size() && text.at(i) == u'0') {
+        ++i;
+    }
+    if (i == text.size()) {
+        return false;
+    }
+    const QChar c = text.at(i);
+    return (c >= u'1' && c <= u'9') || c == u'Y' || c == u'y' || c == u'T' || c == u't';
+}
+
+void ExportDelivery::sheetDismissed(ActionSheet* sheet, int index) {
+    if (sheet == nullptr) {
+        return;
+    }
+    if (index == sheet->cancelButtonIndex()) {
+        screen_.dismissMe();
+    } else if (index == sheet->destructiveButtonIndex()) {
+        screen_.presentOpenWithChoice();
+    } else if (index == 1) {
+        screen_.sendAttachment();
+    }
+    // Index 2, the upload, has no screen to present yet.
+}
+
+void ExportDelivery::warningDismissed() {
+    auto sheet = std::make_shared<ActionSheet>(sheetTitle(screen_.totalMessages()), &screen_,
+                                               translation("Cancel"), translation("OPENWITH"),
+                                               QStringList{QStringLiteral("E-Mail")});
+    sheet->showFromRect(QRectF(), screen_.view().get(), true);
+}
+
+void ExportDelivery::presentOpenWithChoice() {
+    const bool zip = screen_.zipCompressSwitch()->isOn();
+    if (!zip && screen_.generatedPDFs() > 1) {
+        auto alert = std::make_shared<AlertView>(translation("Warning"), translation("ALERT3"),
+                                                 &screen_, QStringLiteral("OK"));
+        alert->show();
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(
+        QDir::cleanPath(zip ? ExportFileNames::zipPath() : ExportFileNames::pdfPath(0)));
+    try {
+        screen_.setIc(DocumentInteractionController::interactionControllerWithURL(url));
+        if (auto ic = screen_.ic()) {
+            ic->setDelegate(&screen_);
+            ic->presentOpenInMenuFromRect(screen_.generateButton()->frame(), screen_.view().get(),
+                                          true);
+        }
+    } catch (const std::exception& e) {
+        VelmoraLogger::log(exceptionText(e), Severity::Critical);
+    }
+}
+
+void ExportDelivery::sendAttachment() {
+    VelmoraLogger::log(QStringLiteral("Sending attachment"), Severity::Info);
+    try {
+        auto composer = MailComposeViewController::create();
+        if (!composer) {
+            VelmoraLogger::log(QStringLiteral("THE MAILCOMPOSEVIEWCONTROLLER IS NIL"),
+                               Severity::Critical);
+            return;
+        }
+        composer->setMailComposeDelegate(&screen_);
+        composer->setSubject(QStringLiteral("Papyrant"));
+
+        // The files are attached by path and read only while the mail goes out, so a large
+        // export is never held in memory.
+        const QString zipFlag = VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"))
+                                    ->valueForKey(QStringLiteral("zipCompress"));
+        if (readsAsTrue(zipFlag)) {
+            composer->addAttachmentFile(ExportFileNames::zipPath(),
+                                        QStringLiteral("application/zip"),
+                                        ExportFileNames::prefix() + QStringLiteral(".zip"));
+        } else {
+            for (qint64 n = 0; n < screen_.generatedPDFs(); ++n) {
+                if (!composer->addAttachmentFile(ExportFileNames::pdfPath(n),
+                                                 QStringLiteral("application/pdf"),
+                                                 ExportFileNames::pdfFileName(n))) {
+                    VelmoraLogger::log(QStringLiteral("Generated PDF not found"), Severity::Info);
+                }
+            }
+        }
+        composer->setMessageBody(QStringLiteral("This has been generated by Papyrant"), true);
+        screen_.presentModalViewController(composer, true);
+    } catch (const std::exception& e) {
+        VelmoraLogger::log(exceptionText(e), Severity::Info);
+    }
+}
+
+void ExportDelivery::mailFinished(MailComposeViewController* composer) {
+    if (composer != nullptr) {
+        composer->dismissViewControllerAnimated(true);
+    }
+    auto screen = std::static_pointer_cast<MessagesViewController>(screen_.shared_from_this());
+    MainQueue::after(0.5, [screen] { screen->dismissMe(); });
+}

@@ -1,0 +1,90 @@
+#include "export/FasterMessagesViewController.h"
+
+#include "export/MessagePdfRenderer.h"
+#include "export/StreamingExportRun.h"
+#include "support/VelmoraLogger.h"
+
+namespace {
+// Lets the run draw through the screen's own (overridable) operations.
+class ScreenCanvas : public StreamingExportRun::Canvas {
+public:
+    explicit ScreenCanvas(FasterMessagesViewController& screen) : screen_(screen) {}
+    float drawText(const QString& text, const QString& dateAndAddress, const QString& flag,
+                   const QString& name, const QString& subject, bool mms, float y) override {
+        return screen_.drawText(text, dateAndAddress, flag, name, subject, mms, y);
+    }
+    float drawImage(const QImage& image, float y) override { return screen_.drawImage(image, y); }
+    void beginNewPage() override { screen_.beginNewPage(); }
+    void drawPageNumber(qint64 pageNumber) override { screen_.drawPageNumber(pageNumber); }
+    void drawBorder() override { screen_.drawBorder(); }
+    QString getName(const QString& address) override { return screen_.getName(address); }
+
+private:
+    FasterMessagesViewController& screen_;
+};
+} // namespace
+
+FasterMessagesViewController::FasterMessagesViewController(std::optional<IdentifierList> gids,
+                                                           std::optional<IdentifierList> guids)
+    : MessagesViewController(std::move(gids), std::move(guids)) {
+}
+
+FasterMessagesViewController::~FasterMessagesViewController() = default;
+
+void FasterMessagesViewController::viewDidLoad() {
+    MessagesViewController::viewDidLoad();
+    VelmoraLogger::log(QStringLiteral("FasterMessagesViewController didLoad"), Severity::Dev);
+}
+
+void FasterMessagesViewController::viewDidUnload() {
+    MessagesViewController::viewDidUnload();
+}
+
+bool FasterMessagesViewController::shouldAutorotateToInterfaceOrientation(
+    InterfaceOrientation orientation) {
+    return orientation == InterfaceOrientation::Portrait;
+}
+
+void FasterMessagesViewController::beginNewPage() {
+    renderer_->beginNewPage();
+}
+
+float FasterMessagesViewController::drawText(const QString& text, const QString& dateAndAddress,
+                                             const QString& flag, const QString& name,
+                                             const QString& subject, bool mms, float y) {
+    return renderer_->drawText(text, dateAndAddress, flag, name, subject, mms, y);
+}
+
+void FasterMessagesViewController::loadMessagesForAddress() {
+    if (generating) {
+        return;
+    }
+    if (switchStates_.mixChronologically) {
+        MessagesViewController::loadMessagesForAddress();
+        return;
+    }
+    generating = true;
+    allDataArray = std::make_shared<QList<MessageRecord>>();
+
+    StreamingExportRun::Request request;
+    request.gids = gids_;
+    request.guids = guids_;
+    request.options.run = MessageDatabaseReader::Run::Streaming;
+    request.options.exportImages = switchStates_.exportImages;
+    request.options.dateSelector = dateSelector;
+    request.options.fromDate = fromDate_.isValid() ? fromDate_.toSecsSinceEpoch() : 0;
+    request.options.toDate = toDate_.isValid() ? toDate_.toSecsSinceEpoch() : 0;
+    request.databasePath = MessageDatabaseReader::databasePath();
+
+    ScreenCanvas canvas(*this);
+    StreamingExportRun(*renderer_, *reader_, canvas).run(request);
+    finishGeneration(renderer_->extractionCounter(), true);
+}
+
+qint64 FasterMessagesViewController::extractionCounter() const {
+    return renderer_->extractionCounter();
+}
+
+qint64 FasterMessagesViewController::currentPage() const {
+    return renderer_->currentPage();
+}

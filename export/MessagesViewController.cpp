@@ -1,0 +1,504 @@
+#include "export/MessagesViewController.h"
+
+#include "export/ExportDelivery.h"
+#include "export/ExportFileNames.h"
+#include "export/ExportNameLookup.h"
+#include "export/MessageDatabaseReader.h"
+#include "export/MessagePdfRenderer.h"
+#include "export/ZipArchiveWriter.h"
+#include "platform/foundation/BackgroundThread.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/OneShotTimer.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "support/VelmoraLocalization.h"
+#include "support/VelmoraLogger.h"
+#include "support/VelmoraPreferences.h"
+
+#include <QVersionNumber>
+#include <exception>
+
+namespace {
+const QString kOptionsCell = QStringLiteral("ExportOptionsCell");
+
+VelmoraPreferences* preferences() {
+    return VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"));
+}
+
+// Deletes the data folder's entries whose names end with one of the suffixes (case-sensitive).
+void deleteGeneratedFiles(const QStringList& suffixes) {
+    const QString folder = VelmoraLogger::docsPath();
+    for (const QString& name : FileManager::contentsOfDirectory(folder)) {
+        for (const QString& suffix : suffixes) {
+            if (name.endsWith(suffix, Qt::CaseSensitive)) {
+                FileManager::removeItem(QStringLiteral("%1/%2").arg(folder, name));
+                break;
+            }
+        }
+    }
+}
+
+// Version texts compare by their numeric components ("4.3.5" is below "5.0").
+bool versionBelow(const QString& version, const QString& other) {
+    return QVersionNumber::compare(QVersionNumber::fromString(version),
+                                   QVersionNumber::fromString(other)) < 0;
+}
+
+void setIdleTimerDisabled(bool disabled) {
+    if (Application* application = Application::sharedApplication()) {
+        application->setIdleTimerDisabled(disabled);
+    }
+}
+} // namespace
+
+MessagesViewController::MessagesViewController(std::optional<IdentifierList> gids,
+                                               std::optional<IdentifierList> guids)
+    : gids_(gids ? std::move(*gids) : IdentifierList()),
+      guids_(guids ? std::move(*guids) : IdentifierList()),
+      renderer_(std::make_unique<MessagePdfRenderer>()),
+      reader_(std::make_unique<MessageDatabaseReader>()),
+      nameLookup_(std::make_unique<ExportNameLookup>()),
+      delivery_(std::make_unique<ExportDelivery>(*this)) {
+    deleteGeneratedFiles({QStringLiteral(".pdf"), QStringLiteral(".zip")});
+}
+
+MessagesViewController::~MessagesViewController() {
+    if (allDataArray) {
+        allDataArray->clear();
+    }
+    allDataArray.reset();
+}
+
+std::shared_ptr<MessagesViewController> MessagesViewController::self() {
+    return std::static_pointer_cast<MessagesViewController>(shared_from_this());
+}
+
+QString MessagesViewController::translation(const QString& key) {
+    return VelmoraLocalization::sharedInstance()->translationFor(key);
+}
+
+void MessagesViewController::loadView() {
+    renderer_->setSize(14.0f);
+    auto root = std::make_shared<View>(Screen::mainScreen().applicationFrame());
+    setView(root);
+    const QString version = Device::systemVersion();
+    VelmoraLogger::log(version, Severity::Info);
+    const bool beforeFive = versionBelow(version, QStringLiteral("5.0"));
+    root->setBackgroundColor(beforeFive ? Color::groupTableViewBackgroundColor()
+                                        : Color::underPageBackgroundColor());
+    const double w = root->bounds().width();
+    const double h = root->bounds().height();
+
+    reportLabel = std::make_shared<Label>(QRectF(20, h - 140, w - 100, 40));
+    reportLabel->setLineBreakMode(LineBreakMode::WordWrap);
+    reportLabel->setNumberOfLines(0);
+    reportLabel->setFont(Font::fontWithName(QStringLiteral("Helvetica-Neue"), 18));
+    reportLabel->setBackgroundColor(Color::clearColor());
+    reportLabel->setTextAlignment(TextAlignment::Center);
+    reportLabel->setContentMode(ContentMode::ScaleAspectFit);
+    root->addSubview(reportLabel);
+
+    titleBar = std::make_shared<NavigationBar>(QRectF(0, 20, w, 44));
+    auto item = std::make_shared<NavigationItem>(translation(QStringLiteral("MTITLE")));
+    titleBar->pushNavigationItem(item, false);
+    titleBar->setDelegate(this);
+    titleBar->setTintColor(Color(0.0, 0.3, 0.8, 0.5));
+    item->setLeftBarButtonItem(std::make_shared<BarButtonItem>(
+        translation(QStringLiteral("Cancel")), BarButtonItemStyle::Done, this,
+        &MessagesViewController::dismissMe));
+    root->addSubview(titleBar);
+
+    progressBar =
+        std::make_shared<ProgressView>(ProgressViewStyle::Default, QRectF(20, h - 40, w - 40, 20));
+    progressBar->setProgress(0);
+    root->addSubview(progressBar);
+
+    sendButton2 = Button::buttonWithType(ButtonType::RoundedRect);
+    sendButton2->setTitle(translation(QStringLiteral("Generate")), ControlState::Normal);
+    sendButton2->addTarget(this, &MessagesViewController::startGeneration,
+                           ControlEvent::TouchUpInside);
+    sendButton2->setFrame(QRectF(20, h - 90, w - 40, 40));
+    root->addSubview(sendButton2);
+
+    generating = false;
+
+    girandola = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::WhiteLarge,
+                                                        QRectF(w - 50, h - 140, 40, 40));
+    girandola->setBackgroundColor(Color::clearColor());
+    root->addSubview(girandola);
+
+    optionsTableView =
+        std::make_shared<TableView>(QRectF(5, 64, w - 10, 270), TableViewStyle::Grouped);
+    optionsTableView->setScrollEnabled(false);
+    optionsTableView->setDelegate(this);
+    optionsTableView->setDataSource(this);
+    if (beforeFive) {
+        optionsTableView->setBackgroundColor(Color::groupTableViewBackgroundColor());
+    } else {
+        optionsTableView->setBackgroundColor(Color::underPageBackgroundColor());
+        if (version.startsWith(u'6') || version.startsWith(u'7') || version.startsWith(u'8')) {
+            optionsTableView->setBackgroundView(nullptr);
+        }
+    }
+    root->addSubview(optionsTableView);
+
+    mixChronologically = std::make_shared<Switch>();
+    exportImages = std::make_shared<Switch>();
+    zipCompress = std::make_shared<Switch>();
+    for (const auto& control : {mixChronologically, exportImages, zipCompress}) {
+        control->sizeToFit();
+        const QSizeF fitted = control->frame().size();
+        control->setFrame(QRectF(280 - fitted.width(), 5, fitted.width(), fitted.height()));
+    }
+
+    nameLookup_->setNamesPool({});
+}
+
+void MessagesViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    VelmoraLogger::log(QStringLiteral("MessagesViewController didLoad"), Severity::Dev);
+}
+
+bool MessagesViewController::shouldAutorotateToInterfaceOrientation(
+    InterfaceOrientation orientation) {
+    return orientation == InterfaceOrientation::Portrait;
+}
+
+void MessagesViewController::dismissMe() {
+    if (generating) {
+        return;
+    }
+    dismissModalViewControllerAnimated(true);
+}
+
+void MessagesViewController::startGeneration() {
+    if (generating) {
+        return;
+    }
+    sendButton2->setUserInteractionEnabled(false);
+    if (exportImages->isOn()) {
+        VelmoraLogger::log(QStringLiteral("Going to export images"), Severity::Dev);
+    }
+    if (zipCompress->isOn()) {
+        VelmoraLogger::log(QStringLiteral("Compressing"), Severity::Dev);
+    }
+    preferences()->writeValue(QString::number(exportImages->isOn() ? 1 : 0),
+                              QStringLiteral("exportImages"));
+    preferences()->writeValue(QString::number(zipCompress->isOn() ? 1 : 0),
+                              QStringLiteral("zipCompress"));
+    renderer_->setGeneratedPDFs(0);
+    renderer_->setTAlreadyWritten(0);
+    computationStartTime = QDateTime::currentDateTime();
+    deleteGeneratedFiles({QStringLiteral(".pdf")});
+    optionsTableView->setUserInteractionEnabled(false);
+    progressBar->setProgress(0);
+    girandola->startAnimating();
+    setIdleTimerDisabled(true);
+    reportLabel->setText(translation(QStringLiteral("INFO1")));
+
+    switchStates_ = {mixChronologically->isOn(), exportImages->isOn(), zipCompress->isOn()};
+    renderer_->setProgressHandler([this](float fraction) { updateProgressBar(fraction); });
+    try {
+        // The worker keeps the screen alive until it returns and lets it go on the interface
+        // thread, where its views belong.
+        BackgroundThread::start([screen = self()]() mutable {
+            screen->loadMessagesForAddress();
+            MainQueue::async([released = std::move(screen)]() mutable { released.reset(); });
+        });
+    } catch (const std::exception& e) {
+        VelmoraLogger::log(QString::fromLocal8Bit(e.what()), Severity::Critical);
+    }
+}
+
+void MessagesViewController::loadMessagesForAddress() {
+    if (generating) {
+        return;
+    }
+    generating = true;
+    allDataArray = std::make_shared<QList<MessageRecord>>();
+    // Nothing is collected: the export ends the way an empty mixed-mode export does.
+    generating = false;
+    MainQueue::async([screen = self()] {
+        screen->girandola->stopAnimating();
+        setIdleTimerDisabled(false);
+    });
+}
+
+void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGenerateButton) {
+    VelmoraLogger::log(QStringLiteral("Finalizing"), Severity::Dev);
+    auto screen = self();
+    MainQueue::async([screen, messages] {
+        screen->reportLabel->setText(
+            QStringLiteral("You are going to send %1 messages, please wait while I generate the "
+                           "PDF...")
+                .arg(messages));
+    });
+    generating = false;
+    MainQueue::async([screen] { screen->girandola->stopAnimating(); });
+
+    // The "Send" button reads the zip, so it comes only once the zip is closed.
+    if (switchStates_.zipCompress) {
+        ZipArchiveWriter zip;
+        if (zip.open(ExportFileNames::zipPath())) {
+            for (qint64 n = 0; n < renderer_->generatedPDFs(); ++n) {
+                zip.addFile(ExportFileNames::pdfPath(n), ExportFileNames::pdfFileName(n));
+            }
+            zip.close();
+        }
+    }
+    MainQueue::async([screen] {
+        if (auto item = screen->titleBar->topItem()) {
+            item->setRightBarButtonItem(std::make_shared<BarButtonItem>(
+                translation(QStringLiteral("Send")), BarButtonItemStyle::Done, screen.get(),
+                &MessagesViewController::sendAttachment));
+        }
+    });
+    if (!switchStates_.zipCompress) {
+        MainQueue::async([screen] { screen->reportLabel->setText(QString()); });
+    }
+
+    const auto seconds = static_cast<float>(
+        static_cast<double>(computationStartTime.msecsTo(QDateTime::currentDateTime())) / 1000.0);
+    VelmoraLogger::log(
+        QString::asprintf("Generation took %f seconds", static_cast<double>(seconds)),
+        Severity::Info);
+    computationStartTime = QDateTime();
+
+    renderer_->setIMsgRecColor(QColor());
+    renderer_->setIMsgSentColor(QColor());
+    renderer_->setSmsRecColor(QColor());
+    renderer_->setSmsSentColor(QColor());
+
+    const QString title = QStringLiteral("%1 %2 %3")
+                              .arg(translation(QStringLiteral("INFO2")))
+                              .arg(renderer_->totalMessages())
+                              .arg(translation(QStringLiteral("INFO3")));
+    MainQueue::async([screen, title, sheetFromGenerateButton] {
+        auto view = screen->view();
+        // A screen closed in the meantime offers nothing.
+        if (view->window() == nullptr) {
+            return;
+        }
+        auto sheet = std::make_shared<ActionSheet>(
+            title, screen.get(), translation(QStringLiteral("Cancel")),
+            translation(QStringLiteral("OPENWITH")),
+            QStringList{QStringLiteral("E-Mail"), QStringLiteral("Dropbox")});
+        const bool narrow = view->bounds().width() < 321;
+        if (narrow || !sheetFromGenerateButton) {
+            sheet->showFromRect(QRectF(), view.get(), true);
+        } else {
+            sheet->showFromRect(screen->sendButton2->frame(), view.get(), true);
+        }
+    });
+    MainQueue::async([] { setIdleTimerDisabled(false); });
+}
+
+void MessagesViewController::didDismissWithButtonIndex(ActionSheet* actionSheet, int buttonIndex) {
+    delivery_->sheetDismissed(actionSheet, buttonIndex);
+}
+
+void MessagesViewController::didDismissWithButtonIndex(AlertView*, int) {
+    delivery_->warningDismissed();
+}
+
+void MessagesViewController::presentOpenWithChoice() {
+    delivery_->presentOpenWithChoice();
+}
+
+void MessagesViewController::didDismissOpenInMenu(DocumentInteractionController*) {
+}
+
+void MessagesViewController::willBeginSendingToApplication(DocumentInteractionController*,
+                                                           const QString&) {
+}
+
+void MessagesViewController::didEndSendingToApplication(DocumentInteractionController*,
+                                                        const QString&) {
+}
+
+void MessagesViewController::sendAttachment() {
+    delivery_->sendAttachment();
+}
+
+void MessagesViewController::didFinishWithResult(MailComposeViewController* controller,
+                                                 MailComposeResult, const QString&) {
+    delivery_->mailFinished(controller);
+}
+
+void MessagesViewController::drawBorder() {
+    renderer_->drawBorder();
+}
+
+void MessagesViewController::drawLine() {
+    renderer_->drawLine();
+}
+
+float MessagesViewController::drawImage(const QImage& image, float y) {
+    return renderer_->drawImage(image, y);
+}
+
+void MessagesViewController::drawPageNumber(qint64 pageNumber) {
+    renderer_->drawPageNumber(pageNumber);
+}
+
+void MessagesViewController::updateProgressBar(float fraction) {
+    VelmoraLogger::log(QStringLiteral("Updating progress bar"), Severity::Dev);
+    progressBar->setProgress(fraction, false);
+}
+
+int MessagesViewController::numberOfRowsInSection(TableView*, int) {
+    return 5;
+}
+
+QString MessagesViewController::titleForHeaderInSection(TableView*, int) {
+    return translation(QStringLiteral("Options"));
+}
+
+std::shared_ptr<TableViewCell>
+MessagesViewController::cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) {
+    VelmoraLogger::log(QStringLiteral("MessagesViewController cellForRow"), Severity::Dev);
+    auto cell = tableView->dequeueReusableCellWithIdentifier(kOptionsCell);
+    if (!cell) {
+        cell = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, kOptionsCell);
+    }
+    cell->setBackgroundColor(Color::grayColor());
+    cell->textLabel()->setBackgroundColor(Color::clearColor());
+    cell->detailTextLabel()->setBackgroundColor(Color::clearColor());
+    cell->textLabel()->setTextColor(Color::whiteColor());
+    cell->detailTextLabel()->setTextColor(Color::whiteColor());
+    cell->textLabel()->setFont(Font::systemFontOfSize(14));
+    cell->detailTextLabel()->setFont(Font::systemFontOfSize(10));
+    cell->setSelectionStyle(TableViewCellSelectionStyle::None);
+
+    const auto storedOn = [](const char* key) {
+        return MessagePdfRenderer::integerValue(
+                   preferences()->valueForKey(QString::fromLatin1(key))) == 1;
+    };
+    const auto withSwitch = [&](const char* title, const char* subtitle,
+                                const std::shared_ptr<Switch>& control) {
+        cell->textLabel()->setText(translation(QString::fromLatin1(title)));
+        cell->detailTextLabel()->setText(translation(QString::fromLatin1(subtitle)));
+        cell->setAccessoryType(TableViewCellAccessoryType::None);
+        cell->setAccessoryView(control);
+    };
+    const auto withDisclosure = [&](const QString& title, const QString& subtitle) {
+        cell->textLabel()->setText(title);
+        cell->detailTextLabel()->setText(subtitle);
+        cell->setAccessoryView(nullptr);
+        cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+        cell->setSelectionStyle(TableViewCellSelectionStyle::Blue);
+    };
+    switch (indexPath.row()) {
+    case 0:
+        withSwitch("MMBT", "MMBTS", mixChronologically);
+        break;
+    case 1:
+        withDisclosure(translation(QStringLiteral("STI")), translation(QStringLiteral("STIS")));
+        break;
+    case 2:
+        exportImages->setOn(storedOn("exportImages"));
+        withSwitch("Export images", "Export imagesS", exportImages);
+        break;
+    case 3:
+        zipCompress->setOn(storedOn("zipCompress"));
+        withSwitch("CompressPDFs", "CompressPDFsS", zipCompress);
+        break;
+    case 4:
+        withDisclosure(translation(QStringLiteral("Other options")), QString());
+        break;
+    default:
+        break;
+    }
+    return cell;
+}
+
+void MessagesViewController::didSelectRowAtIndexPath(TableView* tableView,
+                                                     const IndexPath& indexPath) {
+    // Rows 1 and 4 open the date-range and options screens once those exist.
+    tableView->deselectRowAtIndexPath(indexPath, false);
+}
+
+void MessagesViewController::setDateSelector(bool value) {
+    VelmoraLogger::log(QStringLiteral("Changing date selector"), Severity::Dev);
+    dateSelector = value;
+}
+
+QString MessagesViewController::oldGetNameFromAddress(const QString& address) {
+    return nameLookup_->oldGetNameFromAddress(address);
+}
+
+QString MessagesViewController::getNameFromAddress(const QString& address) {
+    return nameLookup_->getNameFromAddress(address);
+}
+
+qint64 MessagesViewController::indexOfNameInPoolForAddress(const QString& address) const {
+    return nameLookup_->indexOfNameInPoolForAddress(address);
+}
+
+QString MessagesViewController::getName(const QString& address) {
+    return nameLookup_->getName(address);
+}
+
+void MessagesViewController::startDismissTimer(double seconds) {
+    OneShotTimer::schedule(seconds, [screen = self()] { screen->dismissMe(); });
+}
+
+QList<MessagesViewController::MessageRecord> MessagesViewController::namesPool() const {
+    return nameLookup_->namesPool();
+}
+
+void MessagesViewController::setNamesPool(const QList<MessageRecord>& namesPool) {
+    nameLookup_->setNamesPool(namesPool);
+}
+
+QString MessagesViewController::makeUniqueString() {
+    return MessagePdfRenderer::makeUniqueString();
+}
+
+qint64 MessagesViewController::alreadyWritten() const {
+    return renderer_->alreadyWritten();
+}
+qint64 MessagesViewController::tAlreadyWritten() const {
+    return renderer_->tAlreadyWritten();
+}
+qint64 MessagesViewController::totalMessages() const {
+    return renderer_->totalMessages();
+}
+qint64 MessagesViewController::generatedPDFs() const {
+    return renderer_->generatedPDFs();
+}
+QColor MessagesViewController::iMsgRecColor() const {
+    return renderer_->iMsgRecColor();
+}
+QColor MessagesViewController::iMsgSentColor() const {
+    return renderer_->iMsgSentColor();
+}
+QColor MessagesViewController::smsRecColor() const {
+    return renderer_->smsRecColor();
+}
+QColor MessagesViewController::smsSentColor() const {
+    return renderer_->smsSentColor();
+}
+std::optional<QList<MessagesViewController::MessageRecord>>
+MessagesViewController::nameAndAddress() const {
+    return nameLookup_->nameAndAddress();
+}
+float MessagesViewController::size() const {
+    return renderer_->size();
+}
+std::int32_t MessagesViewController::textAlignment() const {
+    return renderer_->textAlignment();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "export/MessageDatabaseReader.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class MessagePdfRenderer;
+
+// The streaming export of SMS and iMessage conversations: counts the messages for the progress
+// total, then reads every chosen conversation and draws each row the moment it is read, with a
+// separator before each conversation and the message's pictures after its block. It holds no
+// list of messages, so its memory does not grow with the export.
+//
+// Drawing goes through the export screen's own operations (a Canvas), so a screen that draws
+// blocks its own way keeps doing so; pages, files and counters live in the renderer.
+class StreamingExportRun {
+public:
+    // The drawing operations of the export screen.
+    class Canvas {
+    public:
+        virtual ~Canvas() = default;
+        // Returns the next y, or exactly 40.0 when a new page was begun instead of drawing.
+        virtual float drawText(const QString& text, const QString& dateAndAddress,
+                               const QString& flag, const QString& name, const QString& subject,
+                               bool mms, float y) = 0;
+        // Returns the next y, or -1 when less than half of the picture fits.
+        virtual float drawImage(const QImage& image, float y) = 0;
+        virtual void beginNewPage() = 0;
+        virtual void drawPageNumber(qint64 pageNumber) = 0;
+        virtual void drawBorder() = 0;
+        virtual QString getName(const QString& address) = 0;
+    };
+
+    struct Request {
+        QList<QStringList> gids;
+        QList<QStringList> guids;
+        // The switch states and date range as they stood at Generate.
+        MessageDatabaseReader::Options options;
+        QString databasePath;
+    };
+
+    StreamingExportRun(MessagePdfRenderer& renderer, MessageDatabaseReader& reader, Canvas& canvas);
+
+    // Opens the database, begins file 0 with its numbered and framed first page, counts, draws
+    // every conversation and closes the last file. False, with no file begun, when the database
+    // does not open.
+    bool run(const Request& request);
+
+private:
+    void drawBlock(const QString& text, const QString& dateAndAddress, const QString& flag,
+                   const QString& name, const QString& subject, bool mms);
+    void drawSeparator(const QString& address);
+    void drawPicture(const MessageDatabaseReader::Picture& picture, bool oldSchema, bool describe);
+    void smsRow(const MessageDatabaseReader::MessageRow& row);
+    void iMessageRow(const MessageDatabaseReader::MessageRow& row);
+
+    MessagePdfRenderer& renderer_;
+    MessageDatabaseReader& reader_;
+    Canvas& canvas_;
+    float y_ = 40.0f;
+};
