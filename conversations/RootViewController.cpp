@@ -3,6 +3,7 @@
 #include "conversations/ConversationLoader.h"
 #include "conversations/DataFolderCleanup.h"
 #include "conversations/DefaultPreferences.h"
+#include "export/FasterMessagesViewController.h"
 #include "platform/foundation/ConsoleLog.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -55,8 +56,9 @@ RootViewController::~RootViewController() {
 }
 
 RootViewController::ExportScreenFactory RootViewController::defaultExportScreenFactory() {
-    return [](const IdentifierList&, const IdentifierList&) -> std::shared_ptr<ViewController> {
-        return nullptr;
+    return [](const IdentifierList& smsIdentifiers,
+              const IdentifierList& iMessageIdentifiers) -> std::shared_ptr<ViewController> {
+        return std::make_shared<FasterMessagesViewController>(smsIdentifiers, iMessageIdentifiers);
     };
 }
 
