@@ -4,11 +4,13 @@
 #include "app/SimulatorSandbox.h"
 #include "app/WelcomeViewController.h"
 #include "conversations/RootViewController.h"
+#include "platform/foundation/MemoryAllocator.h"
 #include "platform/foundation/Paths.h"
 
 #include <memory>
 
 int main(int argc, char** argv) {
+    MemoryAllocator::keepLargeBlocksForReuse();
     return Application::main(argc, argv, [] {
         if (!Paths::isDeviceMode()) {
             SimulatorSandbox::prepare();

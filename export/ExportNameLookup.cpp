@@ -10,53 +10,86 @@
 #include <QFile>
 #include <sqlite3.h>
 
-namespace {
-
-// Finalizes its statement on every path out of a lookup.
-class Statement {
+// A read-only connection with its two lookups prepared once; each use resets them, so no
+// read lock outlives a lookup.
+class ExportNameLookup::MessageDatabase {
 public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(stmt_);
-            stmt_ = nullptr;
-        }
-    }
-    ~Statement() { finalize(); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* get() const { return stmt_; }
-    bool stepRow() const { return stmt_ && sqlite3_step(stmt_) == SQLITE_ROW; }
-    void finalize() {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-class Connection {
-public:
-    explicit Connection(const QString& path) {
+    explicit MessageDatabase(const QString& path) : path_(path) {
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY,
                             nullptr) != SQLITE_OK) {
-            close();
+            sqlite3_close(db_);
+            db_ = nullptr;
+            return;
         }
+        prepare("SELECT ROWID FROM handle WHERE id like ?", &handle_);
+        prepare("SELECT ROWID FROM message WHERE handle_id=?", &message_);
     }
-    ~Connection() { close(); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    sqlite3* get() const { return db_; }
-    void close() {
+    ~MessageDatabase() {
+        sqlite3_finalize(handle_);
+        sqlite3_finalize(message_);
         sqlite3_close(db_);
-        db_ = nullptr;
+    }
+    MessageDatabase(const MessageDatabase&) = delete;
+    MessageDatabase& operator=(const MessageDatabase&) = delete;
+
+    // A database without the tables is not kept: it may be a copy still being written.
+    bool isReady() const { return handle_ && message_; }
+    const QString& path() const { return path_; }
+
+    std::optional<int> handleIdOf(const QString& address) {
+        const QByteArray text = address.toUtf8();
+        sqlite3_bind_text(handle_, 1, text.constData(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+        return firstInt(handle_);
+    }
+
+    std::optional<int> firstMessageOf(int handleId) {
+        sqlite3_bind_int(message_, 1, handleId);
+        return firstInt(message_);
     }
 
 private:
+    void prepare(const char* sql, sqlite3_stmt** stmt) {
+        if (sqlite3_prepare_v2(db_, sql, -1, stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(*stmt);
+            *stmt = nullptr;
+        }
+    }
+
+    static std::optional<int> firstInt(sqlite3_stmt* stmt) {
+        std::optional<int> value;
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            value = sqlite3_column_int(stmt, 0);
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return value;
+    }
+
+    QString path_;
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* handle_ = nullptr;
+    sqlite3_stmt* message_ = nullptr;
 };
 
-} // namespace
+ExportNameLookup::ExportNameLookup() = default;
+
+ExportNameLookup::~ExportNameLookup() = default;
+
+void ExportNameLookup::setNamesPool(QList<Entry> namesPool) {
+    namesPool_ = std::move(namesPool);
+    poolIndex_.clear();
+    for (qsizetype i = 0; i < namesPool_.size(); ++i) {
+        indexPoolEntry(i);
+    }
+}
+
+void ExportNameLookup::indexPoolEntry(qsizetype index) {
+    const QString address = namesPool_.at(index).value(QStringLiteral("address"));
+    if (!poolIndex_.contains(address)) {
+        poolIndex_.insert(address, index);
+    }
+}
 
 QString ExportNameLookup::loggedAddress(const QString& address) {
     return address.left(address.size() * 3 / 4);
@@ -93,12 +126,8 @@ QString ExportNameLookup::getNameFromAddress(const QString& address) {
 }
 
 qint64 ExportNameLookup::indexOfNameInPoolForAddress(const QString& address) const {
-    for (qsizetype i = 0; i < namesPool_.size(); ++i) {
-        if (namesPool_.at(i).value(QStringLiteral("address")) == address) {
-            return static_cast<qint64>(i);
-        }
-    }
-    return -1;
+    const auto it = poolIndex_.constFind(address);
+    return it == poolIndex_.constEnd() ? -1 : static_cast<qint64>(*it);
 }
 
 QString ExportNameLookup::getName(const QString& address) {
@@ -108,6 +137,7 @@ QString ExportNameLookup::getName(const QString& address) {
     }
     const QString name = getNameFromAddress(address);
     namesPool_.append({{QStringLiteral("address"), address}, {QStringLiteral("name"), name}});
+    indexPoolEntry(namesPool_.size() - 1);
     return name;
 }
 
@@ -129,38 +159,29 @@ QString ExportNameLookup::nameFromSMSService(const QString& address) {
 }
 
 QString ExportNameLookup::nameFromMessageDatabase(const QString& address) {
-    Connection db(messageDatabasePath());
-    if (!db.get()) {
+    const QString path = messageDatabasePath();
+    if (!messageDatabase_ || messageDatabase_->path() != path) {
+        messageDatabase_ = std::make_unique<MessageDatabase>(path);
+    }
+    if (!messageDatabase_->isReady()) {
+        messageDatabase_.reset();
         return address;
     }
-    Statement handle(db.get(), "SELECT ROWID FROM handle WHERE id like ?");
-    if (handle.get()) {
-        const QByteArray text = address.toUtf8();
-        sqlite3_bind_text(handle.get(), 1, text.constData(), static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT);
-    }
-    if (!handle.stepRow()) {
+    const std::optional<int> handleId = messageDatabase_->handleIdOf(address);
+    if (!handleId) {
         return address;
     }
-    const int handleId = sqlite3_column_int(handle.get(), 0);
-    VelmoraLogger::log(QStringLiteral("HANDLE_ID:%1").arg(handleId), Severity::Dev);
-    handle.finalize();
+    VelmoraLogger::log(QStringLiteral("HANDLE_ID:%1").arg(*handleId), Severity::Dev);
 
-    Statement message(db.get(), "SELECT ROWID FROM message WHERE handle_id=?");
-    if (message.get()) {
-        sqlite3_bind_int(message.get(), 1, handleId);
-    }
-    if (!message.stepRow()) {
+    const std::optional<int> rowId = messageDatabase_->firstMessageOf(*handleId);
+    if (!rowId) {
         return address;
     }
-    const int rowId = sqlite3_column_int(message.get(), 0);
-    VelmoraLogger::log(QStringLiteral("ROWID:%1").arg(rowId), Severity::Dev);
-    message.finalize();
+    VelmoraLogger::log(QStringLiteral("ROWID:%1").arg(*rowId), Severity::Dev);
 
     const auto cls =
         MessagingClassRegistry::lookUp<CKIMDBMessageClass>(QStringLiteral("CKIMDBMessage"));
-    const auto imdbMessage = cls ? cls->initWithRecordID(static_cast<qint64>(rowId)) : nullptr;
-    db.close();
+    const auto imdbMessage = cls ? cls->initWithRecordID(static_cast<qint64>(*rowId)) : nullptr;
     if (!imdbMessage || imdbMessage->personName().isNull()) {
         return address;
     }

@@ -2,9 +2,11 @@
 
 #include "export/AddressBookNameScan.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -16,6 +18,11 @@ class ExportNameLookup {
 public:
     using Entry = QMap<QString, QString>;
 
+    ExportNameLookup();
+    ~ExportNameLookup();
+    ExportNameLookup(const ExportNameLookup&) = delete;
+    ExportNameLookup& operator=(const ExportNameLookup&) = delete;
+
     // The address-book scan.
     QString oldGetNameFromAddress(const QString& address);
     // The lookup by system generation, without the names cache.
@@ -26,7 +33,7 @@ public:
     QString getName(const QString& address);
 
     const QList<Entry>& namesPool() const { return namesPool_; }
-    void setNamesPool(QList<Entry> namesPool) { namesPool_ = std::move(namesPool); }
+    void setNamesPool(QList<Entry> namesPool);
     const std::optional<QList<Entry>>& nameAndAddress() const { return scan_.nameAndAddress(); }
 
     // The part of an address that may be logged: its first three quarters (rounded down).
@@ -38,8 +45,15 @@ public:
     static QString messageDatabasePath();
 
 private:
+    class MessageDatabase;
+
     QString nameFromMessageDatabase(const QString& address);
+    void indexPoolEntry(qsizetype index);
 
     QList<Entry> namesPool_;
+    // First position of each address in the pool, so a lookup does not scan the whole list.
+    QHash<QString, qsizetype> poolIndex_;
+    // Kept open between lookups: one conversation after another asks for a name.
+    std::unique_ptr<MessageDatabase> messageDatabase_;
     AddressBookNameScan scan_;
 };

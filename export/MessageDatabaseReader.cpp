@@ -208,10 +208,12 @@ int MessageDatabaseReader::offset() const {
 bool MessageDatabaseReader::open(const QString& path) {
     lastSmsFlag_ = kSmsReceived;
     lastIMessageFlag_ = kIMessageReceived;
+    attachments_.reset();
     return db_.open(path);
 }
 
 void MessageDatabaseReader::close() {
+    attachments_.reset();
     db_.close();
 }
 
@@ -727,7 +729,11 @@ MessageDatabaseReader::handleSchemaPictures(const MessageRow& row) {
             }
         }
     } else {
-        SqliteStatement st(db_.handle(), sql(kAttachments));
+        if (!attachments_) {
+            attachments_ = std::make_unique<SqliteStatement>(db_.handle(), sql(kAttachments));
+        }
+        SqliteStatement& st = *attachments_;
+        st.reset();
         st.bindInt(1, row.rowid);
         while (st.step()) {
             const std::optional<QString> filename = st.text(0);
@@ -737,6 +743,7 @@ MessageDatabaseReader::handleSchemaPictures(const MessageRow& row) {
             }
             listed.append({*filename, *mime});
         }
+        st.reset();
     }
     const bool logListing = streaming && row.service == Service::IMessage;
     QList<Picture> found;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 // The export's reading of the phone's message database: the statements of both layouts (the old
 // schema of system generations 4 and 5, the handle schema of 6 to 8), the counting pass, the row
@@ -16,6 +17,8 @@
 //
 // One reader serves one export run on the export worker: open, count (streaming run), read the
 // SMS conversations, then the iMessage conversations, close.
+class SqliteStatement;
+
 class MessageDatabaseReader {
 public:
     // The two export runs read the same rows but differ in a few statements and log lines.
@@ -131,6 +134,9 @@ private:
     static Picture pictureAt(const QString& phonePath);
 
     SqliteDatabase db_;
+    // Prepared once per connection: it runs for every message. Declared after the connection,
+    // so it is finalized first.
+    std::unique_ptr<SqliteStatement> attachments_;
     Options options_;
     std::function<int()> offsetProvider_;
     // A handle-schema row whose read and sent marks are both clear keeps the code of the row

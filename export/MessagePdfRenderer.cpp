@@ -37,6 +37,43 @@ VelmoraPreferences* preferences() {
     return VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"));
 }
 
+// The picture's size within the widest and the tallest picture, keeping its proportions; the
+// page may shrink it further, never enlarge it.
+QSizeF boundedPictureSize(float w, float h) {
+    const float r = h / w;
+    if (w > kMaxPictureWidth) {
+        w = kMaxPictureWidth;
+        h = kMaxPictureWidth * r;
+    }
+    if (h > kMaxPictureHeight) {
+        h = kMaxPictureHeight;
+        w = kMaxPictureHeight / r;
+    }
+    return QSizeF(w, h);
+}
+
+// The largest factor by which a picture of this size can be decoded smaller and still be drawn
+// exactly as from the full picture: the reduced size divides evenly, so its proportions are the
+// same, and it still covers the largest size it may be drawn at.
+int reductionFactor(const QSize& size) {
+    if (size.width() <= 0 || size.height() <= 0) {
+        return 1;
+    }
+    const QSizeF bounded =
+        boundedPictureSize(static_cast<float>(size.width()), static_cast<float>(size.height()));
+    for (const int factor : {8, 4, 2}) {
+        if (size.width() % factor != 0 || size.height() % factor != 0) {
+            continue;
+        }
+        const float w = static_cast<float>(size.width() / factor);
+        const float h = static_cast<float>(size.height() / factor);
+        if (w >= bounded.width() && h >= bounded.height() && boundedPictureSize(w, h) == bounded) {
+            return factor;
+        }
+    }
+    return 1;
+}
+
 QColor black() {
     return QColor::fromRgbF(0, 0, 0, 1);
 }
@@ -231,14 +268,9 @@ float MessagePdfRenderer::drawImage(const QImage& image, float y) {
     float w = static_cast<float>(image.width());
     float h = static_cast<float>(image.height());
     const float r = h / w;
-    if (w > kMaxPictureWidth) {
-        w = kMaxPictureWidth;
-        h = kMaxPictureWidth * r;
-    }
-    if (h > kMaxPictureHeight) {
-        h = kMaxPictureHeight;
-        w = kMaxPictureHeight / r;
-    }
+    const QSizeF bounded = boundedPictureSize(w, h);
+    w = static_cast<float>(bounded.width());
+    h = static_cast<float>(bounded.height());
     if (kBottomLimit - y < h / 2.0) {
         return -1.0f;
     }
@@ -388,4 +420,26 @@ QImage MessagePdfRenderer::imageWithContentsOfFile(const QString& path) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     return reader.read();
+}
+
+QImage MessagePdfRenderer::pictureWithContentsOfFile(const QString& path, QSize* sourceSize) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize stored = reader.size();
+    QSize upright = stored;
+    if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) {
+        upright.transpose();
+    }
+    // Decoding a camera photo at full size only to scale it down costs most of a picture's time.
+    const int factor = reader.supportsOption(QImageIOHandler::ScaledSize) && stored.isValid()
+                           ? reductionFactor(upright)
+                           : 1;
+    if (factor > 1) {
+        reader.setScaledSize(stored / factor);
+    }
+    const QImage image = reader.read();
+    if (sourceSize) {
+        *sourceSize = image.isNull() ? QSize() : factor > 1 ? upright : image.size();
+    }
+    return image;
 }

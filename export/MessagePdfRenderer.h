@@ -106,6 +106,9 @@ public:
     static qint64 integerValue(const QString& text);
     // Loads a picture from a file, turned upright; null when nothing can be loaded.
     static QImage imageWithContentsOfFile(const QString& path);
+    // The same picture for drawImage, decoded smaller when that draws it at the same size and
+    // place; sourceSize (optional) receives the size of the full upright picture.
+    static QImage pictureWithContentsOfFile(const QString& path, QSize* sourceSize);
 
     // --- Members of the export screen ---
     qint64 alreadyWritten() const { return alreadyWritten_; }

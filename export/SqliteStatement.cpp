@@ -45,6 +45,13 @@ bool SqliteStatement::step() {
     return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_ROW;
 }
 
+void SqliteStatement::reset() {
+    if (stmt_ != nullptr) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+}
+
 bool SqliteStatement::isNull(int column) const {
     return stmt_ == nullptr || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }

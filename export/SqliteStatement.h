@@ -23,6 +23,8 @@ public:
     void bindInt(int index, int value);
     // True while the statement reports a row.
     bool step();
+    // Ready to run again from the start, with no parameters bound.
+    void reset();
     void finalize();
 
     bool isNull(int column) const;

@@ -68,15 +68,17 @@ void StreamingExportRun::drawPicture(const MessageDatabaseReader::Picture& pictu
     if (oldSchema) {
         VelmoraLogger::log(QStringLiteral("Writing an attachment(iMsg)"), Severity::Dev);
     }
-    const QImage image = picture.localPath.isEmpty()
-                             ? QImage()
-                             : MessagePdfRenderer::imageWithContentsOfFile(picture.localPath);
+    QSize sourceSize;
+    const QImage image =
+        picture.localPath.isEmpty()
+            ? QImage()
+            : MessagePdfRenderer::pictureWithContentsOfFile(picture.localPath, &sourceSize);
     if (describe) {
-        VelmoraLogger::log(
-            image.isNull()
-                ? QStringLiteral("(null)")
-                : QStringLiteral("<Image: %1 x %2>").arg(image.width()).arg(image.height()),
-            Severity::Dev);
+        VelmoraLogger::log(image.isNull() ? QStringLiteral("(null)")
+                                          : QStringLiteral("<Image: %1 x %2>")
+                                                .arg(sourceSize.width())
+                                                .arg(sourceSize.height()),
+                           Severity::Dev);
     }
     float next = canvas_.drawImage(image, y_);
     if (next < 0) {

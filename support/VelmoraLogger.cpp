@@ -44,9 +44,8 @@ LogFileStamp& lastWritten() {
     return stamp;
 }
 
-LogFileStamp stampOf(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+LogFileStamp stampFrom(const QString& path, const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) {
         return {};
     }
     LogFileStamp stamp;
@@ -59,15 +58,50 @@ LogFileStamp stampOf(const QString& path) {
     return stamp;
 }
 
-// One write in append mode, so a reader sees the file before or after the entry.
-bool appendToFile(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+LogFileStamp stampOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return {};
+    }
+    return stampFrom(path, info);
+}
+
+// The log file stays open while this process is the only one changing it, which saves an open
+// and a close per entry.
+int& openLogFile() {
+    static int fd = -1;
+    return fd;
+}
+
+void closeLogFile() {
+    int& fd = openLogFile();
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+// Appends to the file whose stamp is `stamp` and gives the file's stamp after the write, or an
+// invalid stamp when the write failed.
+LogFileStamp appendToKnownFile(const LogFileStamp& stamp, const QByteArray& bytes) {
+    int& fd = openLogFile();
     if (fd < 0) {
-        return false;
+        fd = ::open(QFile::encodeName(stamp.path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0) {
+            return {};
+        }
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_dev != stamp.device || info.st_ino != stamp.inode) {
+        closeLogFile();
+        return {};
     }
     const ssize_t written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
-    const bool closed = ::close(fd) == 0;
-    return closed && written == bytes.size();
+    if (written != bytes.size() || ::fstat(fd, &info) != 0) {
+        closeLogFile();
+        return {};
+    }
+    return stampFrom(stamp.path, info);
 }
 
 bool isAscii(const QByteArray& bytes) {
@@ -134,13 +168,11 @@ void VelmoraLogger::log(const QString& message, LogSeverity severity) {
             return;
         }
         addition += entry.toLatin1();
-        if (appendToFile(path, addition)) {
-            stamp = stampOf(path);
-        } else {
-            stamp = {};
-        }
+        // One write in append mode, so a reader sees the file before or after the entry.
+        stamp = appendToKnownFile(stamp, addition);
         return;
     }
+    closeLogFile();
     const auto existing = FileManager::readFile(path);
     QString text =
         existing && isAscii(*existing) ? QString::fromLatin1(*existing) : QStringLiteral(" ");

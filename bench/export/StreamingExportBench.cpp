@@ -8,6 +8,7 @@
 // bench_streaming_export --run N DIR     exports the sandbox in DIR and prints the figures
 #include "export/FasterMessagesViewController.h"
 #include "export/ZipArchiveWriter.h"
+#include "platform/foundation/MemoryAllocator.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -357,6 +358,7 @@ int runExport(int messages, const QString& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
+    MemoryAllocator::keepLargeBlocksForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

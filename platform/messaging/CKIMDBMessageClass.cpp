@@ -5,8 +5,8 @@
 #include "platform/messaging/AddressBookMatcher.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -16,28 +16,76 @@ bool isSimulatorModel() {
     return model == QLatin1String("iPhone Simulator") || model == QLatin1String("iPad Simulator");
 }
 
-std::optional<QString> handleOfMessage(const QString& dbPath, qint64 recordID) {
-    if (dbPath.isEmpty() || !QFileInfo(dbPath).isFile()) {
-        return std::nullopt;
-    }
-    sqlite3* db = nullptr;
-    std::optional<QString> address;
-    if (sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db,
+// The message database as last opened on this thread, with its query prepared. A name is looked
+// up for conversation after conversation; opening and reading the schema each time cost more
+// than the query. Kept only while the path names the same file.
+class OpenMessageDatabase {
+public:
+    OpenMessageDatabase() = default;
+    ~OpenMessageDatabase() { close(); }
+    OpenMessageDatabase(const OpenMessageDatabase&) = delete;
+    OpenMessageDatabase& operator=(const OpenMessageDatabase&) = delete;
+
+    // The prepared query on the file now at dbPath, or null when it cannot be opened.
+    sqlite3_stmt* queryFor(const QString& dbPath) {
+        const QByteArray encoded = QFile::encodeName(dbPath);
+        struct stat info {};
+        if (::stat(encoded.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            close();
+            return nullptr;
+        }
+        if (stmt_ && path_ == encoded && device_ == info.st_dev && inode_ == info.st_ino) {
+            return stmt_;
+        }
+        close();
+        if (sqlite3_open_v2(encoded.constData(), &db_, SQLITE_OPEN_READONLY, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_prepare_v2(db_,
                                "SELECT handle.id FROM message JOIN handle "
                                "ON handle.ROWID = message.handle_id WHERE message.ROWID = ?",
-                               -1, &stmt, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int64(stmt, 1, recordID);
-            if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-                address = QString::fromUtf8(text, sqlite3_column_bytes(stmt, 0));
-            }
+                               -1, &stmt_, nullptr) != SQLITE_OK) {
+            close();
+            return nullptr;
         }
-        sqlite3_finalize(stmt);
+        path_ = encoded;
+        device_ = info.st_dev;
+        inode_ = info.st_ino;
+        return stmt_;
     }
-    sqlite3_close(db);
+
+private:
+    void close() {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        sqlite3_close(db_);
+        db_ = nullptr;
+        path_.clear();
+    }
+
+    QByteArray path_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::optional<QString> handleOfMessage(const QString& dbPath, qint64 recordID) {
+    if (dbPath.isEmpty()) {
+        return std::nullopt;
+    }
+    thread_local OpenMessageDatabase database;
+    sqlite3_stmt* stmt = database.queryFor(dbPath);
+    if (!stmt) {
+        return std::nullopt;
+    }
+    std::optional<QString> address;
+    sqlite3_bind_int64(stmt, 1, recordID);
+    if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        address = QString::fromUtf8(text, sqlite3_column_bytes(stmt, 0));
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     return address;
 }
 

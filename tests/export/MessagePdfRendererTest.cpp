@@ -342,6 +342,36 @@ TEST_F(MessagePdfRendererTest, PicturesAreScaledPlacedAndReencoded) {
     }
 }
 
+TEST_F(MessagePdfRendererTest, PhotoDecodedSmallerIsDrawnWhereAndAsLargeAsTheFullPhoto) {
+    struct Case {
+        int width;
+        int height;
+        QSize decoded;
+    };
+    // Sizes that do not divide evenly or would fall below the drawn size are decoded whole.
+    for (const Case& c : {Case{1600, 1200, QSize(800, 600)}, Case{4000, 3000, QSize(500, 375)},
+                          Case{1200, 2400, QSize(600, 1200)}, Case{1601, 1201, QSize(1601, 1201)},
+                          Case{600, 400, QSize(600, 400)}}) {
+        SCOPED_TRACE(c.width);
+        QImage photo(c.width, c.height, QImage::Format_RGB32);
+        photo.fill(QColor(200, 80, 30));
+        const QString path = docs() + QStringLiteral("/photo.jpg");
+        ASSERT_TRUE(photo.save(path, "JPEG", 85));
+        QSize sourceSize;
+        const QImage decoded = MessagePdfRenderer::pictureWithContentsOfFile(path, &sourceSize);
+        EXPECT_EQ(sourceSize, QSize(c.width, c.height));
+        EXPECT_EQ(decoded.size(), c.decoded);
+        const QImage full = MessagePdfRenderer::imageWithContentsOfFile(path);
+        for (const float y : {40.0f, 500.0f, 700.0f}) {
+            ASSERT_TRUE(renderer.beginFirstFile());
+            const float fromFull = renderer.drawImage(full, y);
+            const float fromDecoded = renderer.drawImage(decoded, y);
+            renderer.endPdfFile();
+            EXPECT_EQ(fromDecoded, fromFull) << y;
+        }
+    }
+}
+
 TEST_F(MessagePdfRendererTest, UnreadablePictureDrawsNothing) {
     const QString path = docs() + QStringLiteral("/broken.jpg");
     ASSERT_TRUE(FileManager::writeFileAtomically(path, QByteArray("not a picture at all")));
