@@ -470,6 +470,44 @@ QString MessageDatabaseReader::addressForHandle(const QString& statement,
     return st.text(0).value_or(QString());
 }
 
+// The columns of both handle-schema message statements: text, date, is_read, is_sent,
+// simple date, ROWID and (SMS only) subject. An SMS without text is kept, an iMessage is not.
+std::optional<MessageDatabaseReader::MessageRow>
+MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Service service,
+                                       const QString& address) {
+    const bool sms = service == Service::Sms;
+    if ((!sms && st.isNull(0)) || st.isNull(1) || st.isNull(4) || address.isNull()) {
+        return std::nullopt;
+    }
+    const std::optional<QString> text =
+        st.isNull(0) ? std::optional<QString>(QStringLiteral("")) : st.text(0);
+    const std::optional<QString> date = st.text(1);
+    const std::optional<QString> simpledate = st.text(4);
+    if (!text || !date || !simpledate) {
+        return std::nullopt;
+    }
+    MessageRow row;
+    row.service = service;
+    row.layout = Layout::HandleSchema;
+    row.text = *text;
+    row.date = *date;
+    row.address = address;
+    row.simpledate = *simpledate;
+    QString& lastFlag = sms ? lastSmsFlag_ : lastIMessageFlag_;
+    if (st.integer(3) == 1) {
+        lastFlag = sms ? kSmsSent : kIMessageSent;
+    } else if (st.integer(2) == 1) {
+        lastFlag = sms ? kSmsReceived : kIMessageReceived;
+    }
+    row.flag = lastFlag;
+    row.rowid = st.integer(5);
+    if (sms && !st.isNull(6)) {
+        row.mms = true;
+        row.subject = st.text(6).value_or(QString());
+    }
+    return row;
+}
+
 void MessageDatabaseReader::readHandleSchemaSms(const QStringList& entry, const RowHandler& onRow) {
     const bool streaming = options_.run == Run::Streaming;
     const qint64 off = offset();
@@ -500,34 +538,11 @@ void MessageDatabaseReader::readHandleSchemaSms(const QStringList& entry, const 
     }
     bool first = true;
     while (st.step()) {
-        if (st.isNull(1) || st.isNull(4) || address.isNull()) {
+        std::optional<MessageRow> accepted = handleSchemaRow(st, Service::Sms, address);
+        if (!accepted) {
             continue;
         }
-        const std::optional<QString> text =
-            st.isNull(0) ? std::optional<QString>(QStringLiteral("")) : st.text(0);
-        const std::optional<QString> date = st.text(1);
-        const std::optional<QString> simpledate = st.text(4);
-        if (!text || !date || !simpledate) {
-            continue;
-        }
-        MessageRow row;
-        row.service = Service::Sms;
-        row.layout = Layout::HandleSchema;
-        row.text = *text;
-        row.date = *date;
-        row.address = address;
-        row.simpledate = *simpledate;
-        if (st.integer(3) == 1) {
-            lastSmsFlag_ = kSmsSent;
-        } else if (st.integer(2) == 1) {
-            lastSmsFlag_ = kSmsReceived;
-        }
-        row.flag = lastSmsFlag_;
-        row.rowid = st.integer(5);
-        if (!st.isNull(6)) {
-            row.mms = true;
-            row.subject = st.text(6).value_or(QString());
-        }
+        MessageRow& row = *accepted;
         row.firstInConversation = first;
         first = false;
         onRow(row);
@@ -617,29 +632,11 @@ void MessageDatabaseReader::readHandleSchemaIMessage(const QStringList& entry,
     }
     bool first = true;
     while (st.step()) {
-        if (st.isNull(0) || st.isNull(1) || st.isNull(4) || address.isNull()) {
+        std::optional<MessageRow> accepted = handleSchemaRow(st, Service::IMessage, address);
+        if (!accepted) {
             continue;
         }
-        const std::optional<QString> text = st.text(0);
-        const std::optional<QString> date = st.text(1);
-        const std::optional<QString> simpledate = st.text(4);
-        if (!text || !date || !simpledate) {
-            continue;
-        }
-        MessageRow row;
-        row.service = Service::IMessage;
-        row.layout = Layout::HandleSchema;
-        row.text = *text;
-        row.date = *date;
-        row.address = address;
-        row.simpledate = *simpledate;
-        if (st.integer(3) == 1) {
-            lastIMessageFlag_ = kIMessageSent;
-        } else if (st.integer(2) == 1) {
-            lastIMessageFlag_ = kIMessageReceived;
-        }
-        row.flag = lastIMessageFlag_;
-        row.rowid = st.integer(5);
+        MessageRow& row = *accepted;
         row.firstInConversation = first;
         first = false;
         onRow(row);

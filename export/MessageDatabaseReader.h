@@ -124,6 +124,8 @@ private:
     QString dateSelectorLine() const;
     QString addressForHandle(const QString& sql, const QString& identifier);
     void readOldSchemaSms(const QStringList& entry, const RowHandler& onRow);
+    std::optional<MessageRow> handleSchemaRow(SqliteStatement& st, Service service,
+                                              const QString& address);
     void readHandleSchemaSms(const QStringList& entry, const RowHandler& onRow);
     void readGeneration5IMessage(const QStringList& entry, const RowHandler& onRow);
     void readHandleSchemaIMessage(const QStringList& entry, const RowHandler& onRow);
