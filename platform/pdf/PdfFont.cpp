@@ -10,6 +10,9 @@ QFont makeFont(const QString& family, qreal pointSize, bool bold, bool italic) {
     // Hinting would make measured widths depend on the device; pages are measured and drawn
     // with outline metrics only.
     font.setHintingPreference(QFont::PreferNoHinting);
+    // Scripts that need shaping (Arabic, Indic) are still shaped; Latin text skips the shaper,
+    // which was the largest cost of an export.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 } // namespace
