@@ -13,7 +13,7 @@
 #include "platform/ui/UserInput.h"
 #include "support/VelmoraLogger.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/common/PdfInspection.h"
+#include "tests/common/PdfText.h"
 #include "tests/common/UiTestHelpers.h"
 
 #include <QDir>

@@ -14,7 +14,7 @@
 #include "support/VelmoraLocalization.h"
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
-#include "tests/common/PdfInspection.h"
+#include "tests/common/PdfText.h"
 #include "tests/common/TestSandbox.h"
 #include "tests/common/UiTestHelpers.h"
 #include "tests/export/MessageDbTestSupport.h"

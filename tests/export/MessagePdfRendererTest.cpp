@@ -6,7 +6,7 @@
 #include "platform/pdf/PdfTextLayout.h"
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
-#include "tests/common/PdfInspection.h"
+#include "tests/common/PdfText.h"
 #include "tests/common/TestSandbox.h"
 
 #include <QCoreApplication>

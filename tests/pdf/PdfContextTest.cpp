@@ -4,7 +4,7 @@
 #include "platform/pdf/JpegCodec.h"
 #include "platform/pdf/PdfFont.h"
 #include "platform/pdf/PdfTextLayout.h"
-#include "tests/common/PdfInspection.h"
+#include "tests/common/PdfText.h"
 #include "tests/common/TestSandbox.h"
 
 #include <QFontInfo>
