@@ -134,6 +134,26 @@ QChar systemGeneration() {
     return version.isEmpty() ? QChar() : version.at(0);
 }
 
+// Columns 0, 1 and 4 (text, date, simple date) of every message statement. A row whose date
+// texts are missing or not UTF-8 is skipped; a missing text reads as empty where SMS allow it.
+struct RowTexts {
+    QString text;
+    QString date;
+    QString simpledate;
+};
+
+std::optional<RowTexts> rowTexts(const SqliteStatement& st, bool missingTextIsEmpty) {
+    const std::optional<QString> text = missingTextIsEmpty && st.isNull(0)
+                                            ? std::optional<QString>(QStringLiteral(""))
+                                            : st.text(0);
+    const std::optional<QString> date = st.text(1);
+    const std::optional<QString> simpledate = st.text(4);
+    if (!text || !date || !simpledate) {
+        return std::nullopt;
+    }
+    return RowTexts{*text, *date, *simpledate};
+}
+
 } // namespace
 
 QMap<QString, QString> MessageDatabaseReader::MessageRow::messageRecord(const QString& name) const {
@@ -404,24 +424,18 @@ void MessageDatabaseReader::readOldSchemaSms(const QStringList& entry, const Row
     VelmoraLogger::log(QStringLiteral("Extracting SMS"), Severity::Info);
     bool first = true;
     while (st.step()) {
-        if (st.isNull(1) || st.isNull(2) || st.isNull(4)) {
-            continue;
-        }
-        const std::optional<QString> text =
-            st.isNull(0) ? std::optional<QString>(QStringLiteral("")) : st.text(0);
-        const std::optional<QString> date = st.text(1);
+        const std::optional<RowTexts> texts = rowTexts(st, true);
         const std::optional<QString> address = st.text(2);
-        const std::optional<QString> simpledate = st.text(4);
-        if (!text || !date || !address || !simpledate) {
+        if (!texts || !address) {
             continue;
         }
         MessageRow row;
         row.service = Service::Sms;
         row.layout = Layout::OldSchema;
-        row.text = *text;
-        row.date = *date;
+        row.text = texts->text;
+        row.date = texts->date;
         row.address = *address;
-        row.simpledate = *simpledate;
+        row.simpledate = texts->simpledate;
         row.flag = QString::number(st.integer(3));
         row.rowid = st.integer(5);
         if (!st.isNull(6)) {
@@ -471,28 +485,22 @@ QString MessageDatabaseReader::addressForHandle(const QString& statement,
 }
 
 // The columns of both handle-schema message statements: text, date, is_read, is_sent,
-// simple date, ROWID and (SMS only) subject. An SMS without text is kept, an iMessage is not.
+// simple date, ROWID and (SMS only) subject.
 std::optional<MessageDatabaseReader::MessageRow>
 MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Service service,
                                        const QString& address) {
     const bool sms = service == Service::Sms;
-    if ((!sms && st.isNull(0)) || st.isNull(1) || st.isNull(4) || address.isNull()) {
-        return std::nullopt;
-    }
-    const std::optional<QString> text =
-        st.isNull(0) ? std::optional<QString>(QStringLiteral("")) : st.text(0);
-    const std::optional<QString> date = st.text(1);
-    const std::optional<QString> simpledate = st.text(4);
-    if (!text || !date || !simpledate) {
+    const std::optional<RowTexts> texts = rowTexts(st, sms);
+    if (!texts || address.isNull()) {
         return std::nullopt;
     }
     MessageRow row;
     row.service = service;
     row.layout = Layout::HandleSchema;
-    row.text = *text;
-    row.date = *date;
+    row.text = texts->text;
+    row.date = texts->date;
     row.address = address;
-    row.simpledate = *simpledate;
+    row.simpledate = texts->simpledate;
     QString& lastFlag = sms ? lastSmsFlag_ : lastIMessageFlag_;
     if (st.integer(3) == 1) {
         lastFlag = sms ? kSmsSent : kIMessageSent;
@@ -573,23 +581,18 @@ void MessageDatabaseReader::readGeneration5IMessage(const QStringList& entry,
     st.bindText(1, identifier);
     bool first = true;
     while (st.step()) {
-        if (st.isNull(0) || st.isNull(1) || st.isNull(2) || st.isNull(4)) {
-            continue;
-        }
-        const std::optional<QString> text = st.text(0);
-        const std::optional<QString> date = st.text(1);
+        const std::optional<RowTexts> texts = rowTexts(st, false);
         const std::optional<QString> address = st.text(2);
-        const std::optional<QString> simpledate = st.text(4);
-        if (!text || !date || !address || !simpledate) {
+        if (!texts || !address) {
             continue;
         }
         MessageRow row;
         row.service = Service::IMessage;
         row.layout = Layout::OldSchema;
-        row.text = *text;
-        row.date = *date;
+        row.text = texts->text;
+        row.date = texts->date;
         row.address = *address;
-        row.simpledate = *simpledate;
+        row.simpledate = texts->simpledate;
         row.flag = QString::number(st.integer(3));
         row.attachmentInfo = st.blob(5);
         row.firstInConversation = first;
