@@ -117,6 +117,8 @@ TEST_F(UiFixture, UrlFromASecondProcessReachesTheDelegate) {
                  {QStringLiteral("--gtest_filter=ApplicationSocket.SecondProcessForwardsItsUrl")});
     ASSERT_TRUE(waitUntil([&] { return !app.urls.empty(); }, 20000));
     EXPECT_EQ(app.urls.front(), QUrl(url));
-    ASSERT_TRUE(second.waitForFinished(20000));
+    // The event loop above may already have seen the process end; waitForFinished is false then.
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 }
