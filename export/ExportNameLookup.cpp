@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SqliteGuard.h"
 #include "platform/messaging/CKIMDBMessageClass.h"
 #include "platform/messaging/CKSMSServiceClass.h"
 #include "platform/messaging/MessagingClassRegistry.h"
@@ -15,10 +16,7 @@
 class ExportNameLookup::MessageDatabase {
 public:
     explicit MessageDatabase(const QString& path) : path_(path) {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY,
-                            nullptr) != SQLITE_OK) {
-            sqlite3_close(db_);
-            db_ = nullptr;
+        if (!SqliteGuard::openReadOnly(path, &db_)) {
             return;
         }
         prepare("SELECT ROWID FROM handle WHERE id like ?", &handle_);
@@ -58,7 +56,7 @@ private:
 
     static std::optional<int> firstInt(sqlite3_stmt* stmt) {
         std::optional<int> value;
-        if (sqlite3_step(stmt) == SQLITE_ROW) {
+        if (SqliteGuard::step(stmt) == SQLITE_ROW) {
             value = sqlite3_column_int(stmt, 0);
         }
         sqlite3_reset(stmt);

@@ -1,5 +1,7 @@
 #include "export/SqliteDatabase.h"
 
+#include "platform/foundation/SqliteGuard.h"
+
 #include <sqlite3.h>
 
 SqliteDatabase::~SqliteDatabase() {
@@ -12,14 +14,7 @@ bool SqliteDatabase::open(const QString& path) {
     if (path.isEmpty()) {
         return false;
     }
-    sqlite3* db = nullptr;
-    const QByteArray name = path.toUtf8();
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    db_ = db;
-    return true;
+    return SqliteGuard::openReadOnly(path, &db_);
 }
 
 void SqliteDatabase::close() {

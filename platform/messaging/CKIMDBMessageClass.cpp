@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SqliteGuard.h"
 #include "platform/messaging/AddressBookMatcher.h"
 
 #include <QFile>
@@ -38,8 +39,7 @@ public:
             return stmt_;
         }
         close();
-        if (sqlite3_open_v2(encoded.constData(), &db_, SQLITE_OPEN_READONLY, nullptr) !=
-                SQLITE_OK ||
+        if (!SqliteGuard::openReadOnly(dbPath, &db_) ||
             sqlite3_prepare_v2(db_,
                                "SELECT handle.id FROM message JOIN handle "
                                "ON handle.ROWID = message.handle_id WHERE message.ROWID = ?",
@@ -80,7 +80,7 @@ std::optional<QString> handleOfMessage(const QString& dbPath, qint64 recordID) {
     }
     std::optional<QString> address;
     sqlite3_bind_int64(stmt, 1, recordID);
-    if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
+    if (SqliteGuard::step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         address = QString::fromUtf8(text, sqlite3_column_bytes(stmt, 0));
     }
