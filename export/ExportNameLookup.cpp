@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ReadOnlyDatabase.h"
 #include "platform/foundation/SqliteGuard.h"
 #include "platform/messaging/CKIMDBMessageClass.h"
 #include "platform/messaging/CKSMSServiceClass.h"
@@ -16,7 +17,8 @@
 class ExportNameLookup::MessageDatabase {
 public:
     explicit MessageDatabase(const QString& path) : path_(path) {
-        if (!SqliteGuard::openReadOnly(path, &db_)) {
+        db_ = ReadOnlyDatabase::open(path);
+        if (db_ == nullptr) {
             return;
         }
         prepare("SELECT ROWID FROM handle WHERE id like ?", &handle_);

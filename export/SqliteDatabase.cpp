@@ -1,6 +1,6 @@
 #include "export/SqliteDatabase.h"
 
-#include "platform/foundation/SqliteGuard.h"
+#include "platform/foundation/ReadOnlyDatabase.h"
 
 #include <sqlite3.h>
 
@@ -10,11 +10,8 @@ SqliteDatabase::~SqliteDatabase() {
 
 bool SqliteDatabase::open(const QString& path) {
     close();
-    // An empty name would give a private temporary database instead of a failure.
-    if (path.isEmpty()) {
-        return false;
-    }
-    return SqliteGuard::openReadOnly(path, &db_);
+    db_ = ReadOnlyDatabase::open(path);
+    return db_ != nullptr;
 }
 
 void SqliteDatabase::close() {

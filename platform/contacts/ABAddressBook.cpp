@@ -5,6 +5,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ReadOnlyDatabase.h"
 #include "platform/foundation/SqliteGuard.h"
 
 #include <QCoreApplication>
@@ -183,8 +184,8 @@ ABAddressBookRef ABAddressBook::createWithDatabase(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         return nullptr;
     }
-    sqlite3* db = nullptr;
-    if (!SqliteGuard::openReadOnly(path, &db) || !looksLikeAddressBook(db)) {
+    sqlite3* db = ReadOnlyDatabase::open(path);
+    if (db == nullptr || !looksLikeAddressBook(db)) {
         sqlite3_close(db);
         return nullptr;
     }

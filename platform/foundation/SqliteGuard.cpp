@@ -1,8 +1,5 @@
 #include "platform/foundation/SqliteGuard.h"
 
-#include "platform/foundation/FileManager.h"
-
-#include <QFile>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -36,24 +33,11 @@ int authorize(void*, int, const char*, const char*, const char*, const char* vie
 
 } // namespace
 
-bool SqliteGuard::openReadOnly(const QString& path, sqlite3** db) {
-    *db = nullptr;
+void SqliteGuard::install(sqlite3* db) {
     static std::once_flag heapLimit;
     std::call_once(heapLimit, [] { sqlite3_hard_heap_limit64(kHeapLimit); });
-    // An empty name would open a private temporary database instead of failing.
-    if (!FileManager::isRegularFile(path)) {
-        return false;
-    }
-    sqlite3* opened = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &opened, SQLITE_OPEN_READONLY,
-                        nullptr) != SQLITE_OK) {
-        sqlite3_close(opened);
-        return false;
-    }
-    sqlite3_set_authorizer(opened, &authorize, nullptr);
-    sqlite3_progress_handler(opened, kProgressInterval, &onProgress, nullptr);
-    *db = opened;
-    return true;
+    sqlite3_set_authorizer(db, &authorize, nullptr);
+    sqlite3_progress_handler(db, kProgressInterval, &onProgress, nullptr);
 }
 
 int SqliteGuard::step(sqlite3_stmt* stmt) {

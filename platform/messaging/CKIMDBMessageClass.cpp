@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ReadOnlyDatabase.h"
 #include "platform/foundation/SqliteGuard.h"
 #include "platform/messaging/AddressBookMatcher.h"
 
@@ -39,7 +40,8 @@ public:
             return stmt_;
         }
         close();
-        if (!SqliteGuard::openReadOnly(dbPath, &db_) ||
+        db_ = ReadOnlyDatabase::open(dbPath);
+        if (db_ == nullptr ||
             sqlite3_prepare_v2(db_,
                                "SELECT handle.id FROM message JOIN handle "
                                "ON handle.ROWID = message.handle_id WHERE message.ROWID = ?",

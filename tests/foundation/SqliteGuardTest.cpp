@@ -1,5 +1,6 @@
 #include "platform/foundation/SqliteGuard.h"
 
+#include "platform/foundation/ReadOnlyDatabase.h"
 #include "tests/common/TestSandbox.h"
 
 #include <QFile>
@@ -38,8 +39,8 @@ TEST(SqliteGuard, RefusesViewsFifosAndRunawayStatements) {
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
     }
-    Connection reader;
-    ASSERT_TRUE(SqliteGuard::openReadOnly(path, &reader.db));
+    Connection reader{ReadOnlyDatabase::open(path)};
+    ASSERT_NE(reader.db, nullptr);
 
     Statement table(reader.db, "SELECT a FROM t");
     ASSERT_EQ(table.rc, SQLITE_OK);
@@ -60,8 +61,8 @@ TEST(SqliteGuard, RefusesViewsFifosAndRunawayStatements) {
 
     const QString fifo = sandbox.root() + QStringLiteral("/fifo.db");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    Connection none;
-    EXPECT_FALSE(SqliteGuard::openReadOnly(fifo, &none.db));
-    EXPECT_EQ(none.db, nullptr);
-    EXPECT_FALSE(SqliteGuard::openReadOnly(QString(), &none.db));
+    EXPECT_EQ(ReadOnlyDatabase::open(fifo), nullptr);
+    // A FIFO beside a database as its log would block the snapshot's copy.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path + QStringLiteral("-wal")).constData(), 0600), 0);
+    EXPECT_EQ(ReadOnlyDatabase::open(path), nullptr);
 }
