@@ -10,8 +10,8 @@
 
 #include <QImage>
 #include <deque>
-#include <initializer_list>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 namespace {
 
