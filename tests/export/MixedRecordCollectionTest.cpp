@@ -95,14 +95,12 @@ TEST(MixedRecordCollection, MergeEqualsTheStablySortedCollectionOnEveryGeneratio
         MessageDbFixture fixture(QString::fromLatin1(g.version), QString::fromLatin1(g.sql));
         ASSERT_TRUE(fixture.built);
         Reader reference;
-        reference.setTimeZoneOffsetProvider([] { return 0; });
         reference.setOptions(mixedWithImages());
         ASSERT_TRUE(reference.open(fixture.dbPath));
         const QList<Record> expected = sortedCollection(reference, g.gids, g.guids);
         reference.close();
 
         Reader reader;
-        reader.setTimeZoneOffsetProvider([] { return 0; });
         reader.setOptions(mixedWithImages());
         ASSERT_TRUE(reader.open(fixture.dbPath));
         qint64 count = 0;
