@@ -7,6 +7,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PlatformSettings.h"
 #include "platform/foundation/ReadOnlyDatabase.h"
+#include "platform/foundation/SqliteGuard.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -69,7 +70,7 @@ bool looksLikeAddressBook(sqlite3* db) {
         if (!stmt.get()) {
             return false;
         }
-        const int rc = sqlite3_step(stmt.get());
+        const int rc = SqliteGuard::step(stmt.get());
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             return false;
         }
@@ -247,7 +248,7 @@ QList<ABPerson> ABAddressBook::copyArrayOfAllPeople() const {
         emails.clear();
     };
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    while ((rc = SqliteGuard::step(stmt.get())) == SQLITE_ROW) {
         const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
         if (!currentId || *currentId != id) {
             flush();
@@ -273,7 +274,7 @@ qsizetype ABAddressBook::personCount() const {
         return 0;
     }
     Statement stmt(db_, "SELECT COUNT(*) FROM ABPerson");
-    if (!stmt.get() || sqlite3_step(stmt.get()) != SQLITE_ROW) {
+    if (!stmt.get() || SqliteGuard::step(stmt.get()) != SQLITE_ROW) {
         return 0;
     }
     return static_cast<qsizetype>(sqlite3_column_int64(stmt.get(), 0));
