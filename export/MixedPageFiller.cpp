@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -44,9 +45,29 @@ QStringList wordsOf(const QString& body) {
 
 // The largest n in [0, last] for which fits(n) holds, fits(0) taken as true and fits growing
 // false with n (a longer text never measures shorter).
-template <typename Fits> qsizetype largestFitting(qsizetype last, Fits fits) {
+template <typename Fits> qsizetype largestFitting(qsizetype last, Fits fits, qsizetype guess = -1) {
     qsizetype lo = 0;
     qsizetype hi = last;
+    // Near a good guess the answer is found in a step or two; farther off the search halves.
+    if (guess >= 0 && guess <= last) {
+        if (guess == 0 || fits(guess)) {
+            lo = guess;
+            for (int step = 0; step < 3 && lo < hi; ++step) {
+                if (!fits(lo + 1)) {
+                    return lo;
+                }
+                ++lo;
+            }
+        } else {
+            hi = guess - 1;
+            for (int step = 0; step < 3 && lo < hi; ++step) {
+                if (fits(hi)) {
+                    return hi;
+                }
+                --hi;
+            }
+        }
+    }
     while (lo < hi) {
         const qsizetype mid = lo + (hi - lo + 1) / 2;
         if (fits(mid)) {
@@ -179,7 +200,7 @@ MixedPageFiller::Outcome MixedPageFiller::drawRecord(Record& record, float& y) {
         VelmoraLogger::log(QStringLiteral("There's no space returning"), Severity::Info);
         return Outcome::PageFull;
     }
-    return split(record, body, header, headerHeight, style.bodyColor, y,
+    return split(record, body, bodyLayout, header, headerHeight, style.bodyColor, y,
                  y == MessagePdfRenderer::kFirstY);
 }
 
@@ -216,6 +237,7 @@ MixedPageFiller::Outcome MixedPageFiller::drawPicture(Record& record, float& y) 
 }
 
 MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& body,
+                                                const PdfTextLayout& bodyLayout,
                                                 const PdfTextLayout& header, double headerHeight,
                                                 const std::optional<QColor>& bodyColor, float& y,
                                                 bool pageEmpty) {
@@ -248,8 +270,19 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
         QString text = QStringLiteral(" ") + body.left(ends[static_cast<std::size_t>(n)] - 1);
         return text.replace(u'\t', u' ');
     };
-    const qsizetype count =
-        largestFitting(words.size(), [&](qsizetype n) { return fits(candidate(n)); });
+    // The body as laid out already tells about where the candidate will stop fitting.
+    const double room = MessagePdfRenderer::kBottomLimit - y - kHeaderGap - headerHeight - kBodyGap;
+    qsizetype fittingEnd = 0;
+    for (const PdfTextLayout::Line& line : bodyLayout.lines()) {
+        if (line.top + line.height >= room) {
+            break;
+        }
+        fittingEnd = line.start + line.length;
+    }
+    const auto guess = static_cast<qsizetype>(
+        std::upper_bound(ends.begin() + 1, ends.end(), fittingEnd + 1) - (ends.begin() + 1));
+    const qsizetype count = largestFitting(
+        words.size(), [&](qsizetype n) { return fits(candidate(n)); }, guess);
 
     qsizetype restFrom = 0;
     if (count == words.size()) {
