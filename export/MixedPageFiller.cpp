@@ -310,10 +310,11 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
                 return fits(QStringLiteral(" ") +
                             word.left(boundaries[static_cast<std::size_t>(n) - 1]));
             });
-        if (k == 0) {
+        restFrom = k > 0 ? boundaries[static_cast<std::size_t>(k) - 1] : 0;
+        // Line breaks alone are no progress: the continuation would begin with one again.
+        if (word.left(restFrom).trimmed().isEmpty()) {
             return Outcome::PageFull;
         }
-        restFrom = boundaries[static_cast<std::size_t>(k) - 1];
     }
     drawHeaderAndPart(header, headerHeight, *part, partHeight, y, bodyColor);
     Record continuation =
