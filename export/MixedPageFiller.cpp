@@ -5,8 +5,6 @@
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
 
-#include <QStringList>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -27,57 +25,6 @@ QColor black() {
     return QColor::fromRgbF(0, 0, 0, 1);
 }
 
-// Words at every blank and every tab; line breaks stay inside words and neighbouring separators
-// give empty words, so that each word with one blank before it spans as many characters as it
-// did in the text.
-QStringList wordsOf(const QString& body) {
-    QStringList words;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        if (body.at(i) == u' ' || body.at(i) == u'\t') {
-            words.append(body.mid(start, i - start));
-            start = i + 1;
-        }
-    }
-    words.append(body.mid(start));
-    return words;
-}
-
-// The largest n in [0, last] for which fits(n) holds, fits(0) taken as true and fits growing
-// false with n (a longer text never measures shorter).
-template <typename Fits> qsizetype largestFitting(qsizetype last, Fits fits, qsizetype guess = -1) {
-    qsizetype lo = 0;
-    qsizetype hi = last;
-    // Near a good guess the answer is found in a step or two; farther off the search halves.
-    if (guess >= 0 && guess <= last) {
-        if (guess == 0 || fits(guess)) {
-            lo = guess;
-            for (int step = 0; step < 3 && lo < hi; ++step) {
-                if (!fits(lo + 1)) {
-                    return lo;
-                }
-                ++lo;
-            }
-        } else {
-            hi = guess - 1;
-            for (int step = 0; step < 3 && lo < hi; ++step) {
-                if (fits(hi)) {
-                    return hi;
-                }
-                --hi;
-            }
-        }
-    }
-    while (lo < hi) {
-        const qsizetype mid = lo + (hi - lo + 1) / 2;
-        if (fits(mid)) {
-            lo = mid;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    return lo;
-}
 } // namespace
 
 MixedPageFiller::MixedPageFiller(MessagePdfRenderer& renderer, Canvas& canvas, Pull pull)
@@ -200,7 +147,7 @@ MixedPageFiller::Outcome MixedPageFiller::drawRecord(Record& record, float& y) {
         VelmoraLogger::log(QStringLiteral("There's no space returning"), Severity::Info);
         return Outcome::PageFull;
     }
-    return split(record, body, bodyLayout, header, headerHeight, style.bodyColor, y,
+    return split(record, body, header, headerHeight, style.bodyColor, y,
                  y == MessagePdfRenderer::kFirstY);
 }
 
@@ -237,86 +184,93 @@ MixedPageFiller::Outcome MixedPageFiller::drawPicture(Record& record, float& y) 
 }
 
 MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& body,
-                                                const PdfTextLayout& bodyLayout,
                                                 const PdfTextLayout& header, double headerHeight,
                                                 const std::optional<QColor>& bodyColor, float& y,
                                                 bool pageEmpty) {
+    // The candidate is built word by word, each word after one blank (the first one too), and
+    // grows until it no longer fits. Its words keep their places, so the whole candidate
+    // " w1 w2 ..." is laid out once: word wrapping never moves an earlier line when words are
+    // added, so the candidate of the first n words measures as the lines up to its last word.
+    const qsizetype wordCount = body.count(u' ') + body.count(u'\t') + 1;
+    // ends[n]: the length of the candidate of the first n words, also where the rest begins.
+    std::vector<qsizetype> ends;
+    ends.reserve(static_cast<std::size_t>(wordCount) + 1);
+    ends.push_back(0);
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body.at(i) == u' ' || body.at(i) == u'\t') {
+            ends.push_back(i + 1);
+        }
+    }
+    ends.push_back(body.size() + 1);
+    QString whole = QStringLiteral(" ") + body;
+    whole.replace(u'\t', u' ');
     const QFont font = renderer_.bodyFont();
     const PdfTextAlignment alignment = renderer_.bodyAlignment();
-    // The layout of the last candidate that fitted (a search only moves up on success).
-    std::unique_ptr<PdfTextLayout> part;
-    double partHeight = 0;
-    const auto fits = [&](const QString& candidate) {
-        auto layout = std::make_unique<PdfTextLayout>(candidate, font,
-                                                      MessagePdfRenderer::kColumnWidth, alignment);
-        const double height = MessagePdfRenderer::heightOf(*layout);
-        if (y + height + kHeaderGap + headerHeight + kBodyGap >= MessagePdfRenderer::kBottomLimit) {
-            return false;
-        }
-        part = std::move(layout);
-        partHeight = height;
-        return true;
-    };
-
-    // Word by word the candidate " w1 w2 ..." grows until it no longer fits; the search finds
-    // the same last fitting candidate with a few measurements instead of one per word.
-    const QStringList words = wordsOf(body);
-    std::vector<qsizetype> ends(static_cast<std::size_t>(words.size()) + 1, 0);
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        ends[at + 1] = ends[at] + 1 + words.at(i).size();
-    }
-    const auto candidate = [&](qsizetype n) {
-        QString text = QStringLiteral(" ") + body.left(ends[static_cast<std::size_t>(n)] - 1);
-        return text.replace(u'\t', u' ');
-    };
-    // The body as laid out already tells about where the candidate will stop fitting.
+    const PdfTextLayout layout(whole, font, MessagePdfRenderer::kColumnWidth, alignment);
     const double room = MessagePdfRenderer::kBottomLimit - y - kHeaderGap - headerHeight - kBodyGap;
-    qsizetype fittingEnd = 0;
-    for (const PdfTextLayout::Line& line : bodyLayout.lines()) {
-        if (line.top + line.height >= room) {
-            break;
-        }
-        fittingEnd = line.start + line.length;
-    }
-    const auto guess = static_cast<qsizetype>(
-        std::upper_bound(ends.begin() + 1, ends.end(), fittingEnd + 1) - (ends.begin() + 1));
-    const qsizetype count = largestFitting(
-        words.size(), [&](qsizetype n) { return fits(candidate(n)); }, guess);
+    const auto fitsIn = [&](double height) {
+        return height < room;
+    };
 
-    qsizetype restFrom = 0;
-    if (count == words.size()) {
-        // Every word fits once the separators are single blanks: the whole text is drawn and
-        // nothing is left to continue.
-        drawHeaderAndPart(header, headerHeight, *part, partHeight, y, bodyColor);
-        return record.contains(kAttachment) ? drawPicture(record, y) : Outcome::Finished;
+    std::size_t lines = 0;
+    while (lines < layout.lines().size() && fitsIn(layout.heightOfLines(0, lines + 1))) {
+        ++lines;
     }
+    const qsizetype lineEnd =
+        lines == 0 ? 0 : layout.lines()[lines - 1].start + layout.lines()[lines - 1].length;
+    // Words whose last character lies on the fitting lines.
+    auto count = static_cast<qsizetype>(std::upper_bound(ends.begin() + 1, ends.end(), lineEnd) -
+                                        (ends.begin() + 1));
+    const qsizetype words = static_cast<qsizetype>(ends.size()) - 1;
+
+    // The part drawn: the fitting lines themselves when it ends with them, else laid out alone.
+    std::unique_ptr<PdfTextLayout> own;
+    const PdfTextLayout* part = &layout;
+    std::size_t partLines = lines;
+    qsizetype restFrom = 0;
     if (count > 0) {
-        restFrom = ends[static_cast<std::size_t>(count)];
-    } else {
-        if (!pageEmpty) {
+        const qsizetype partEnd = ends[static_cast<std::size_t>(count)];
+        restFrom = partEnd;
+        if (count < words && lineEnd != partEnd && lineEnd != partEnd + 1) {
+            // Words broken across lines by a line break of their own: measured as they are.
+            while (count > 0) {
+                own = std::make_unique<PdfTextLayout>(
+                    whole.left(ends[static_cast<std::size_t>(count)]), font,
+                    MessagePdfRenderer::kColumnWidth, alignment);
+                if (fitsIn(MessagePdfRenderer::heightOf(*own))) {
+                    break;
+                }
+                --count;
+            }
+            if (own && count > 0) {
+                part = own.get();
+                partLines = own->lines().size();
+            }
+            restFrom = ends[static_cast<std::size_t>(count)];
+        }
+    }
+    if (count == 0) {
+        if (!pageEmpty || lines == 0) {
             return Outcome::PageFull;
         }
         // A word taller than a whole page (a long text without blanks, a long link) would
-        // never fit anywhere: it is broken inside, the rest continued on the next page.
-        const QString word = words.value(0);
-        std::vector<qsizetype> boundaries;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
-        while (finder.toNextBoundary() > 0) {
-            boundaries.push_back(finder.position());
-        }
-        const qsizetype k =
-            largestFitting(static_cast<qsizetype>(boundaries.size()), [&](qsizetype n) {
-                return fits(QStringLiteral(" ") +
-                            word.left(boundaries[static_cast<std::size_t>(n) - 1]));
-            });
-        restFrom = k > 0 ? boundaries[static_cast<std::size_t>(k) - 1] : 0;
+        // never fit anywhere: it is broken where its lines break, the rest continued on the
+        // next page.
+        part = &layout;
+        partLines = lines;
+        restFrom = lineEnd - 1;
         // Line breaks alone are no progress: the continuation would begin with one again.
-        if (word.left(restFrom).trimmed().isEmpty()) {
+        if (body.left(restFrom).trimmed().isEmpty()) {
             return Outcome::PageFull;
         }
     }
+    const double partHeight = part->heightOfLines(0, partLines);
     drawHeaderAndPart(header, headerHeight, *part, partHeight, y, bodyColor);
+    if (count == words) {
+        // Every word fits once the separators are single blanks: the whole text is drawn and
+        // nothing is left to continue.
+        return record.contains(kAttachment) ? drawPicture(record, y) : Outcome::Finished;
+    }
     Record continuation =
         continuationOf(record, body.mid(restFrom), record.value(kAttachment, QString()));
     VelmoraLogger::log(QStringLiteral("Splitted a message(not image)"), Severity::Info);
