@@ -16,6 +16,8 @@ constexpr double kBodyGap = 2 + 2;
 // A block whose header and a line of room do not reach this far gives up the page.
 constexpr double kHeaderRoomLimit = 742;
 constexpr double kHeaderRoomGap = 2 + 4;
+// More than the width of a blank in the body font.
+constexpr double kBlankAllowance = 12;
 
 const QString kMessage = QStringLiteral("message");
 const QString kSubject = QStringLiteral("subject");
@@ -147,7 +149,7 @@ MixedPageFiller::Outcome MixedPageFiller::drawRecord(Record& record, float& y) {
         VelmoraLogger::log(QStringLiteral("There's no space returning"), Severity::Info);
         return Outcome::PageFull;
     }
-    return split(record, body, header, headerHeight, style.bodyColor, y,
+    return split(record, body, bodyLayout, header, headerHeight, style.bodyColor, y,
                  y == MessagePdfRenderer::kFirstY);
 }
 
@@ -184,6 +186,7 @@ MixedPageFiller::Outcome MixedPageFiller::drawPicture(Record& record, float& y) 
 }
 
 MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& body,
+                                                const PdfTextLayout& bodyLayout,
                                                 const PdfTextLayout& header, double headerHeight,
                                                 const std::optional<QColor>& bodyColor, float& y,
                                                 bool pageEmpty) {
@@ -206,7 +209,19 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
     whole.replace(u'\t', u' ');
     const QFont font = renderer_.bodyFont();
     const PdfTextAlignment alignment = renderer_.bodyAlignment();
-    const PdfTextLayout layout(whole, font, MessagePdfRenderer::kColumnWidth, alignment);
+    // Without tabs the candidate is the body after one blank; when the body's first line has
+    // room for that blank, the candidate breaks into the same lines, so the body's layout
+    // serves (its characters one place earlier) and is drawn without the blank.
+    const bool bodyLinesServe =
+        !body.contains(u'\t') && !bodyLayout.lines().empty() &&
+        bodyLayout.lines().front().width + kBlankAllowance <= MessagePdfRenderer::kColumnWidth;
+    std::unique_ptr<PdfTextLayout> wholeLayout;
+    if (!bodyLinesServe) {
+        wholeLayout = std::make_unique<PdfTextLayout>(whole, font, MessagePdfRenderer::kColumnWidth,
+                                                      alignment);
+    }
+    const PdfTextLayout& layout = bodyLinesServe ? bodyLayout : *wholeLayout;
+    const qsizetype shift = bodyLinesServe ? 1 : 0;
     const double room = MessagePdfRenderer::kBottomLimit - y - kHeaderGap - headerHeight - kBodyGap;
     const auto fitsIn = [&](double height) {
         return height < room;
@@ -217,7 +232,7 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
         ++lines;
     }
     const qsizetype lineEnd =
-        lines == 0 ? 0 : layout.lines()[lines - 1].start + layout.lines()[lines - 1].length;
+        lines == 0 ? 0 : layout.lines()[lines - 1].start + layout.lines()[lines - 1].length + shift;
     // Words whose last character lies on the fitting lines.
     auto count = static_cast<qsizetype>(std::upper_bound(ends.begin() + 1, ends.end(), lineEnd) -
                                         (ends.begin() + 1));

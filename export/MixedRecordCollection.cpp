@@ -48,6 +48,7 @@ void MixedRecordCollection::countConversation(MessageDatabaseReader::Service ser
     // the merge no longer follows: each conversation starts again from the code it was given
     // here.
     source.carriedFlag = conversation->carriedFlag;
+    conversation->countOnly = true;
     qint64 records = 0;
     qint64 rows = 0;
     while (const auto row = reader_.nextRow(*conversation)) {
