@@ -117,23 +117,34 @@ void MixedPageFiller::drawText() {
 }
 
 MixedPageFiller::Outcome MixedPageFiller::drawRecord(Record& record, float& y) {
-    const MessagePdfRenderer::BlockStyle style = renderer_.blockStyle(
-        record.value(QStringLiteral("date")), record.value(QStringLiteral("flag")),
-        record.value(QStringLiteral("name")), record.contains(QStringLiteral("mms")));
+    // One pass over the record's keys instead of a lookup per key: this runs for every block.
+    QString date;
+    QString flag;
+    QString name;
     QString message;
-    if (record.contains(kMessage)) {
-        message = record.value(kMessage);
-        if (message.isNull()) {
-            message = QStringLiteral("");
-        }
-    }
     QString subject;
-    if (record.contains(kSubject)) {
-        subject = record.value(kSubject);
-        if (subject.isNull()) {
-            subject = QStringLiteral("");
+    bool mms = false;
+    bool picture = false;
+    for (auto it = record.cbegin(); it != record.cend(); ++it) {
+        const QString& key = it.key();
+        if (key == QLatin1String("date")) {
+            date = it.value();
+        } else if (key == QLatin1String("flag")) {
+            flag = it.value();
+        } else if (key == QLatin1String("name")) {
+            name = it.value();
+        } else if (key == QLatin1String("mms")) {
+            mms = true;
+        } else if (key == kMessage) {
+            // Present but null would read as missing.
+            message = it.value().isNull() ? QStringLiteral("") : it.value();
+        } else if (key == kSubject) {
+            subject = it.value().isNull() ? QStringLiteral("") : it.value();
+        } else if (key == kAttachment) {
+            picture = true;
         }
     }
+    const MessagePdfRenderer::BlockStyle style = renderer_.blockStyle(date, flag, name, mms);
     const QString body = MessagePdfRenderer::bodyText(message, subject);
     const PdfTextLayout header(style.header, style.headerFont, MessagePdfRenderer::kColumnWidth,
                                PdfTextAlignment::Left);
@@ -143,7 +154,7 @@ MixedPageFiller::Outcome MixedPageFiller::drawRecord(Record& record, float& y) {
     const auto bodyHeight = static_cast<float>(MessagePdfRenderer::heightOf(bodyLayout));
     if (y + headerHeight + kHeaderGap + bodyHeight + kBodyGap < MessagePdfRenderer::kBottomLimit) {
         drawHeaderAndPart(header, headerHeight, bodyLayout, bodyHeight, y, style.bodyColor);
-        return record.contains(kAttachment) ? drawPicture(record, y) : Outcome::Finished;
+        return picture ? drawPicture(record, y) : Outcome::Finished;
     }
     if (y + headerHeight + kHeaderRoomGap > kHeaderRoomLimit) {
         VelmoraLogger::log(QStringLiteral("There's no space returning"), Severity::Info);

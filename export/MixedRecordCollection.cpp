@@ -106,7 +106,11 @@ bool MixedRecordCollection::refill(Source& source) {
     }
     ++source.rowsRead;
     // An SMS's pictures follow its message, an iMessage's come before it.
-    const Record message = row->messageRecord(getName_(row->address));
+    if (source.lastName.isNull() || row->address != source.lastAddress) {
+        source.lastAddress = row->address;
+        source.lastName = getName_(row->address);
+    }
+    const Record message = row->messageRecord(source.lastName);
     const bool sms = row->service == MessageDatabaseReader::Service::Sms;
     if (sms) {
         source.pending.push_back(message);

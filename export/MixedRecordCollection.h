@@ -51,6 +51,9 @@ private:
         std::vector<std::pair<qint64, QList<MessageDatabaseReader::Picture>>> pictures;
         std::size_t nextPictures = 0;
         qint64 rowsRead = 0;
+        // The name of the address read last: a conversation's rows mostly share one.
+        QString lastAddress;
+        QString lastName;
         std::unique_ptr<MessageDatabaseReader::Conversation> conversation;
         std::deque<Record> pending; // the records of the row being handed out
         double time = 0;            // the time of the pending records
