@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/TimeIntervalViewControllerDelegate.h"
+#include "export/TimerDismisser.h"
 #include "platform/mail/MailComposeViewControllerDelegate.h"
 #include "platform/openin/DocumentInteractionControllerDelegate.h"
 #include "platform/ui/ActionSheetDelegate.h"
@@ -24,6 +25,7 @@
 #include <optional>
 
 class ActivityIndicatorView;
+class AdvancedOptionsViewController;
 class Button;
 class DocumentInteractionController;
 class ExportDelivery;
@@ -54,7 +56,8 @@ class MessagesViewController : public ViewController,
                                public ActionSheetDelegate,
                                public AlertViewDelegate,
                                public DocumentInteractionControllerDelegate,
-                               public NavigationBarDelegate {
+                               public NavigationBarDelegate,
+                               public TimerDismisser {
 public:
     using MessageRecord = QMap<QString, QString>;
     using IdentifierList = QList<QStringList>;
@@ -121,7 +124,7 @@ public:
     virtual QString getName(const QString& address);
 
     // Closes the screen after the interval (seconds), unless an export runs then.
-    void startDismissTimer(double seconds);
+    void startDismissTimer(double seconds) override;
 
     const IdentifierList& gids() const { return gids_; }
     void setGids(const IdentifierList& gids) { gids_ = gids; }
@@ -175,6 +178,10 @@ protected:
     // interface thread in order. With sheetFromGenerateButton the sheet points at the Generate
     // button on views wider than a phone's.
     void finishGeneration(qint64 messages, bool sheetFromGenerateButton);
+    // Row 1: a new date-range screen, flipping in, reporting to this screen.
+    void presentDateRangeScreen();
+    // Row 4: the options screen as the root of a new navigation container.
+    void presentOptionsScreen(const std::shared_ptr<AdvancedOptionsViewController>& options);
 
     std::shared_ptr<QList<MessageRecord>> allDataArray;
     IdentifierList gids_;

@@ -5,7 +5,9 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/foundation/ReadOnlyDatabase.h"
+#include "platform/foundation/SqliteGuard.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,6 +21,7 @@
 namespace {
 
 const char* const kPhoneDatabase = "/var/mobile/Library/AddressBook/AddressBook.sqlitedb";
+const char* const kAccessSetting = "contactsAccess";
 
 // The simulator is recognised by its model name, as everywhere else in the system.
 bool isSimulatorModel() {
@@ -67,7 +70,7 @@ bool looksLikeAddressBook(sqlite3* db) {
         if (!stmt.get()) {
             return false;
         }
-        const int rc = sqlite3_step(stmt.get());
+        const int rc = SqliteGuard::step(stmt.get());
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             return false;
         }
@@ -99,6 +102,16 @@ AccessState& accessState() {
 }
 
 std::optional<bool> rememberedAnswer() {
+    const QString setting = PlatformSettings::value(QLatin1String(kAccessSetting)).toString();
+    if (setting == QLatin1String("granted")) {
+        return true;
+    }
+    if (setting == QLatin1String("denied")) {
+        return false;
+    }
+    if (setting == QLatin1String("ask")) {
+        return std::nullopt;
+    }
     const auto data = FileManager::readFile(ABAddressBook::accessAnswerPath());
     if (!data) {
         return std::nullopt;
@@ -132,6 +145,10 @@ void finishPrompt(bool granted, bool remember) {
                 error =
                     QStringLiteral("The contacts access answer could not be saved to %1").arg(path);
             }
+            // The settings file is where the user changes the answer later.
+            PlatformSettings::setValue(QLatin1String(kAccessSetting),
+                                       granted ? QStringLiteral("granted")
+                                               : QStringLiteral("denied"));
         }
         state.prompting = false;
         waiting.swap(state.waiting);
@@ -139,6 +156,13 @@ void finishPrompt(bool granted, bool remember) {
     for (auto& completion : waiting) {
         complete(std::move(completion), granted, error);
     }
+}
+
+void postponePrompt() {
+    AccessState& state = accessState();
+    std::lock_guard guard(state.lock);
+    state.prompting = false;
+    state.waiting.clear();
 }
 
 void showPrompt() {
@@ -154,8 +178,14 @@ void showPrompt() {
     }
     // The prompt's owner may call back more than once; only the first answer counts.
     auto answered = std::make_shared<std::once_flag>();
-    prompt(ABAddressBook::accessQuestion(), [answered](bool granted) {
-        std::call_once(*answered, [granted] { finishPrompt(granted, true); });
+    prompt(ABAddressBook::accessQuestion(), [answered](std::optional<bool> granted) {
+        std::call_once(*answered, [granted] {
+            if (granted) {
+                finishPrompt(*granted, true);
+            } else {
+                postponePrompt();
+            }
+        });
     });
 }
 
@@ -218,7 +248,7 @@ QList<ABPerson> ABAddressBook::copyArrayOfAllPeople() const {
         emails.clear();
     };
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    while ((rc = SqliteGuard::step(stmt.get())) == SQLITE_ROW) {
         const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
         if (!currentId || *currentId != id) {
             flush();
@@ -244,7 +274,7 @@ qsizetype ABAddressBook::personCount() const {
         return 0;
     }
     Statement stmt(db_, "SELECT COUNT(*) FROM ABPerson");
-    if (!stmt.get() || sqlite3_step(stmt.get()) != SQLITE_ROW) {
+    if (!stmt.get() || SqliteGuard::step(stmt.get()) != SQLITE_ROW) {
         return 0;
     }
     return static_cast<qsizetype>(sqlite3_column_int64(stmt.get(), 0));

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRegion>
 #include <algorithm>
 
@@ -134,7 +135,8 @@ void View::setClipsToBounds(bool clips) {
 }
 
 void View::updateMask() {
-    if (clipsToBounds_ && cornerRadius_ > 0) {
+    // The view's own drawing is clipped as it paints; only subviews need the widget's mask.
+    if (clipsToBounds_ && cornerRadius_ > 0 && !subviews_.empty()) {
         QPainterPath path;
         path.addRoundedRect(QRectF(QPointF(0, 0), widget_->size()), cornerRadius_, cornerRadius_);
         widget_->setMask(QRegion(path.toFillPolygon().toPolygon()));
@@ -216,6 +218,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, int index) {
     }
     view->applyVisibility();
     view->didMoveToSuperview();
+    updateMask();
     didAddSubview(view.get());
 }
 
@@ -334,7 +337,16 @@ void View::removeGestureRecognizer(GestureRecognizer* recognizer) {
 }
 
 QImage View::snapshot() const {
-    return widget_->grab().toImage();
+    // At the density the window is drawn with, as a screenshot of the desktop would be.
+    const Window* shownIn = window();
+    const double ratio =
+        shownIn != nullptr ? shownIn->pixelsPerPoint() : widget_->devicePixelRatioF();
+    QPixmap pixmap((QSizeF(widget_->size()) * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    widget_->render(&pixmap, QPoint(), QRegion(),
+                    QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return pixmap.toImage();
 }
 
 bool View::writeSnapshotToFile(const QString& pngPath) const {
