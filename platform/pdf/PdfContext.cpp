@@ -89,6 +89,8 @@ void PdfContext::beginPage(const QRectF& bounds) {
 
 void PdfContext::end() {
     if (cairo_) {
+        // Shown here, a last page left empty stays in the file, as every begun page does.
+        cairo_show_page(cairo_);
         cairo_destroy(cairo_);
         cairo_ = nullptr;
     }

@@ -142,11 +142,14 @@ private:
     qsizetype units_ = 0;
 };
 
-// The left and right edge of a line's drawn content, trailing blanks left out; both 0 for a
-// line of blanks.
+// The left and right edge of a line's drawn content from the point it is drawn at, trailing
+// blanks left out (they end a left-to-right line on the right, a right-to-left one on the left).
 std::pair<qreal, qreal> contentEdges(PangoLayoutLine* line, const char* text) {
+    PangoRectangle logical;
+    pango_layout_line_get_extents(line, nullptr, &logical);
     const char* begin = text + line->start_index;
-    const char* end = begin + line->length;
+    const char* lineEnd = begin + line->length;
+    const char* end = lineEnd;
     while (end > begin) {
         const char* previous = g_utf8_prev_char(end);
         if (!g_unichar_isspace(g_utf8_get_char(previous))) {
@@ -154,20 +157,24 @@ std::pair<qreal, qreal> contentEdges(PangoLayoutLine* line, const char* text) {
         }
         end = previous;
     }
-    if (end == begin) {
-        return {0, 0};
+    int blanks = 0;
+    if (end < lineEnd) {
+        int* ranges = nullptr;
+        int count = 0;
+        pango_layout_line_get_x_ranges(line, static_cast<int>(end - text),
+                                       static_cast<int>(lineEnd - text), &ranges, &count);
+        for (int i = 0; i < count; ++i) {
+            blanks += ranges[2 * i + 1] - ranges[2 * i];
+        }
+        g_free(ranges);
     }
-    int* ranges = nullptr;
-    int count = 0;
-    pango_layout_line_get_x_ranges(line, line->start_index, static_cast<int>(end - text), &ranges,
-                                   &count);
-    int left = 0;
-    int right = 0;
-    for (int i = 0; i < count; ++i) {
-        left = i == 0 ? ranges[0] : std::min(left, ranges[2 * i]);
-        right = i == 0 ? ranges[1] : std::max(right, ranges[2 * i + 1]);
+    int left = logical.x;
+    int right = logical.x + logical.width;
+    if (line->resolved_dir == PANGO_DIRECTION_RTL) {
+        left = std::min(right, left + blanks);
+    } else {
+        right = std::max(left, right - blanks);
     }
-    g_free(ranges);
     return {static_cast<qreal>(left) / PANGO_SCALE, static_cast<qreal>(right) / PANGO_SCALE};
 }
 } // namespace
@@ -213,7 +220,9 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
     pango_layout_set_font_description(layout, font_.get());
     pango_layout_set_width(layout, static_cast<int>(std::lround(width_ * PANGO_SCALE)));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_auto_dir(layout, FALSE);
+    // Each paragraph takes its direction from its first letter, so the marks and digits around
+    // right-to-left words stand where their writer put them; alignment stays as asked.
+    pango_layout_set_auto_dir(layout, TRUE);
     QByteArray utf8 = window.toUtf8();
     pango_layout_set_text(layout, utf8.constData(), static_cast<int>(utf8.size()));
     if (pango_layout_get_unknown_glyphs_count(layout) > 0) {
@@ -234,7 +243,7 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
     for (int i = 0; i < kept; ++i) {
         PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
         const auto [left, right] = contentEdges(line, utf8.constData());
-        qreal x = 0;
+        qreal x = -left;
         if (alignment_ == PdfTextAlignment::Right) {
             x = width_ - right;
         } else if (alignment_ == PdfTextAlignment::Center) {
@@ -242,12 +251,29 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
         }
         const qreal top = static_cast<qreal>(lines_.size()) * pitch_;
         lines_.push_back(Line{start + position.at(line->start_index), 0, top, pitch_, right - left});
-        placements_.push_back(Placement{line, x});
+        placements_.push_back(Placement{runsInReadingOrder(line), x});
     }
     if (kept == lineCount) {
         return end;
     }
     return start + position.at(pango_layout_get_line_readonly(layout, kept)->start_index);
+}
+
+// A line's runs are placed left to right but written to the page in reading order, so a reader
+// taking text in the order of the file gets a right-to-left line in its writer's order.
+std::vector<PdfTextLayout::Run> PdfTextLayout::runsInReadingOrder(PangoLayoutLine* line) {
+    std::vector<Run> runs;
+    const char* text = pango_layout_get_text(line->layout);
+    int x = 0;
+    for (GSList* r = line->runs; r; r = r->next) {
+        auto* run = static_cast<PangoGlyphItem*>(r->data);
+        runs.push_back({run, text, static_cast<qreal>(x) / PANGO_SCALE});
+        x += pango_glyph_string_get_width(run->glyphs);
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+        return a.glyphs->item->offset < b.glyphs->item->offset;
+    });
+    return runs;
 }
 
 qreal PdfTextLayout::heightOfLines(std::size_t first, std::size_t count) const {
@@ -273,8 +299,12 @@ void PdfTextLayout::draw(cairo_t* cairo, const QPointF& topLeft, std::size_t fir
     }
     const qreal originY = topLeft.y() - lines_[first].top;
     for (std::size_t i = first; i < first + count && i < lines_.size(); ++i) {
-        cairo_move_to(cairo, topLeft.x() + placements_[i].x, originY + lines_[i].top + baseline_);
-        pango_cairo_show_layout_line(cairo, placements_[i].line);
+        const qreal x = topLeft.x() + placements_[i].x;
+        const qreal y = originY + lines_[i].top + baseline_;
+        for (const Run& run : placements_[i].runs) {
+            cairo_move_to(cairo, x + run.x, y);
+            pango_cairo_show_glyph_item(cairo, run.text, run.glyphs);
+        }
     }
 }
 

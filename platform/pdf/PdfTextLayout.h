@@ -54,13 +54,19 @@ private:
     struct LayoutDeleter {
         void operator()(PangoLayout* layout) const;
     };
+    struct Run {
+        struct _PangoGlyphItem* glyphs = nullptr;
+        const char* text = nullptr;
+        qreal x = 0; // from the line's left edge
+    };
     struct Placement {
-        PangoLayoutLine* line = nullptr;
-        qreal x = 0; // alignment offset within the layout width
+        std::vector<Run> runs; // in reading order
+        qreal x = 0;           // alignment offset within the layout width
     };
 
     // Lays out the text from start on, a window of it at most; gives where the next window starts.
     qsizetype layOutWindow(qsizetype start);
+    static std::vector<Run> runsInReadingOrder(PangoLayoutLine* line);
 
     QString text_;
     qreal width_ = 0;
