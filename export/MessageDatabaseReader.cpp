@@ -6,7 +6,6 @@
 #include "platform/foundation/Paths.h"
 #include "support/VelmoraLogger.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <exception>
@@ -25,44 +24,56 @@ const QString kIMessageSent = QStringLiteral("36869");
 
 // Counting statements.
 const char* const kCountOld = "SELECT count(*) FROM message WHERE message.group_id=?";
-const char* const kCountOldRange = "SELECT count(*) FROM message WHERE message.date+%d >= %d AND "
-                                   "message.date+%d <= %d AND message.group_id = ?";
+const char* const kCountOldRange =
+    "SELECT count(*) FROM message WHERE localseconds(message.date) >= %d "
+    "AND localseconds(message.date) <= %d AND message.group_id = ?";
 const char* const kCountHandle = "SELECT count(*) FROM message WHERE message.handle_id=?";
-const char* const kCountHandleRange = "SELECT count(*) FROM message WHERE handle_id=? AND "
-                                      "date+978307200+%d >= %d AND date+978307200+%d <= %d";
+const char* const kCountHandleRange =
+    "SELECT count(*) FROM message WHERE handle_id=? AND "
+    "localseconds(date+978307200) >= %d AND localseconds(date+978307200) <= %d";
 const char* const kCountMadrid = "SELECT count(*) FROM message WHERE madrid_handle=?";
-const char* const kCountMadridRange = "SELECT count(*) FROM message WHERE madrid_handle=? AND "
-                                      "date+978307200+%d >= %d AND date+978307200+%d <= %d";
+const char* const kCountMadridRange =
+    "SELECT count(*) FROM message WHERE madrid_handle=? AND "
+    "localseconds(date+978307200) >= %d AND localseconds(date+978307200) <= %d";
 const char* const kCountIMessage = "SELECT count(*) FROM message WHERE handle_id=?";
 
 // Message statements. The SMS ones end in their first identifier test, to which the tests of
 // further identifiers are appended.
-const char* const kSmsOldHead = "SELECT text,datetime(date+%d,'unixepoch'),address,flags,date,"
-                                "rowid,subject FROM message WHERE ";
-const char* const kSmsOldRange = "date+%d >= %d AND date+%d <= %d AND ";
+// A sent MMS leaves address NULL: its recipient is the member of the row's group.
+const char* const kSmsOldHead =
+    "SELECT text,datetime(localseconds(date),'unixepoch'),ifnull(address,(SELECT "
+    "group_member.address FROM group_member WHERE group_member.group_id=message.group_id AND "
+    "group_member.address IS NOT NULL ORDER BY group_member.ROWID LIMIT 1)),flags,date,rowid,"
+    "subject FROM message WHERE ";
+const char* const kSmsOldRange = "localseconds(date) >= %d AND localseconds(date) <= %d AND ";
 const char* const kSmsOldTest = "message.group_id = ?";
 const char* const kSmsOldMore = " OR group_id = ?";
 const char* const kSmsHandleHead =
-    "SELECT text,datetime(date+978307200+%d,'unixepoch'),is_read,is_sent,date+978307200,rowid,"
+    "SELECT "
+    "text,datetime(localseconds(date+978307200),'unixepoch'),is_read,is_sent,date+978307200,rowid,"
     "subject FROM message WHERE ";
-const char* const kSmsHandleRange = "date+978307200+%d >= %d AND date+978307200+%d <= %d AND ";
+const char* const kSmsHandleRange =
+    "localseconds(date+978307200) >= %d AND localseconds(date+978307200) <= %d AND ";
 const char* const kSmsHandleTest = "message.handle_id = ?";
 const char* const kSmsHandleMore = " OR handle_id = ?";
 const char* const kSmsOrder = " ORDER BY date ASC";
 
 const char* const kMadridMessages =
-    "SELECT text,datetime(date+978307200+%d,'unixepoch'),madrid_handle,madrid_flags,"
+    "SELECT text,datetime(localseconds(date+978307200),'unixepoch'),madrid_handle,madrid_flags,"
     "date+978307200,madrid_attachmentInfo FROM message WHERE madrid_handle=? order by date asc";
 const char* const kMadridMessagesRange =
-    "SELECT text,datetime(date+978307200+%d,'unixepoch'),madrid_handle,madrid_flags,"
+    "SELECT text,datetime(localseconds(date+978307200),'unixepoch'),madrid_handle,madrid_flags,"
     "date+978307200,madrid_attachmentInfo FROM message WHERE madrid_handle=? AND "
-    "date+978307200+%d >= %d AND date+978307200+%d <= %d order by date asc";
+    "localseconds(date+978307200) >= %d AND localseconds(date+978307200) <= %d order by date asc";
 const char* const kIMessageMessages =
-    "SELECT text,datetime(date+978307200+%d,'unixepoch'),is_read,is_sent,date+978307200,rowid "
+    "SELECT "
+    "text,datetime(localseconds(date+978307200),'unixepoch'),is_read,is_sent,date+978307200,rowid "
     "FROM message WHERE handle_id=? order by date asc";
 const char* const kIMessageMessagesRange =
-    "SELECT text,datetime(date+978307200+%d,'unixepoch'),is_read,is_sent,date+978307200,rowid "
-    "FROM message WHERE handle_id=? AND date+978307200+%d >= %d AND date+978307200+%d <= %d "
+    "SELECT "
+    "text,datetime(localseconds(date+978307200),'unixepoch'),is_read,is_sent,date+978307200,rowid "
+    "FROM message WHERE handle_id=? AND localseconds(date+978307200) >= %d AND "
+    "localseconds(date+978307200) <= %d "
     "order by date asc";
 
 // Address statements. The handle's row id is an identifier from the conversation list, so it is
@@ -193,8 +204,11 @@ MessageDatabaseReader::MessageRow::pictureRecord(const QMap<QString, QString>& m
     return record;
 }
 
-MessageDatabaseReader::MessageDatabaseReader() : offsetProvider_(&localTimeZoneOffset) {
-}
+MessageDatabaseReader::Conversation::Conversation() = default;
+
+MessageDatabaseReader::Conversation::~Conversation() = default;
+
+MessageDatabaseReader::MessageDatabaseReader() = default;
 
 MessageDatabaseReader::~MessageDatabaseReader() = default;
 
@@ -211,18 +225,6 @@ MessageDatabaseReader::Layout MessageDatabaseReader::smsLayout() {
 
 MessageDatabaseReader::Layout MessageDatabaseReader::iMessageLayout() {
     return layoutFor(systemGeneration(), true);
-}
-
-int MessageDatabaseReader::localTimeZoneOffset() {
-    return QDateTime::currentDateTime().offsetFromUtc();
-}
-
-void MessageDatabaseReader::setTimeZoneOffsetProvider(std::function<int()> provider) {
-    offsetProvider_ = provider ? std::move(provider) : std::function<int()>(&localTimeZoneOffset);
-}
-
-int MessageDatabaseReader::offset() const {
-    return offsetProvider_();
 }
 
 bool MessageDatabaseReader::open(const QString& path) {
@@ -261,7 +263,6 @@ int MessageDatabaseReader::countMessages(const QList<QStringList>& gids,
                                          const QList<QStringList>& guids) {
     int total = 0;
     try {
-        const qint64 off = offset();
         const qint64 from = static_cast<qint32>(options_.fromDate);
         const qint64 to = static_cast<qint32>(options_.toDate) + kOneDay;
         auto countOne = [&](const QString& statement, const QString& identifier,
@@ -283,13 +284,12 @@ int MessageDatabaseReader::countMessages(const QList<QStringList>& gids,
                 QString statement;
                 switch (smsLayout()) {
                 case Layout::OldSchema:
-                    statement = options_.dateSelector ? fill(kCountOldRange, {off, from, off, to})
-                                                      : sql(kCountOld);
+                    statement =
+                        options_.dateSelector ? fill(kCountOldRange, {from, to}) : sql(kCountOld);
                     break;
                 case Layout::HandleSchema:
-                    statement = options_.dateSelector
-                                    ? fill(kCountHandleRange, {off, from, off, to})
-                                    : sql(kCountHandle);
+                    statement = options_.dateSelector ? fill(kCountHandleRange, {from, to})
+                                                      : sql(kCountHandle);
                     break;
                 case Layout::None:
                     continue;
@@ -302,14 +302,12 @@ int MessageDatabaseReader::countMessages(const QList<QStringList>& gids,
                 QString statement;
                 switch (iMessageLayout()) {
                 case Layout::OldSchema:
-                    statement = options_.dateSelector
-                                    ? fill(kCountMadridRange, {off, from, off, to})
-                                    : sql(kCountMadrid);
+                    statement = options_.dateSelector ? fill(kCountMadridRange, {from, to})
+                                                      : sql(kCountMadrid);
                     break;
                 case Layout::HandleSchema:
-                    statement = options_.dateSelector
-                                    ? fill(kCountHandleRange, {off, from, off, to})
-                                    : sql(kCountIMessage);
+                    statement = options_.dateSelector ? fill(kCountHandleRange, {from, to})
+                                                      : sql(kCountIMessage);
                     break;
                 case Layout::None:
                     continue;
@@ -356,30 +354,24 @@ void MessageDatabaseReader::readIMessageConversations(const QList<QStringList>& 
 }
 
 void MessageDatabaseReader::readSmsConversation(const QStringList& entry, const RowHandler& onRow) {
-    switch (smsLayout()) {
-    case Layout::OldSchema:
-        readOldSchemaSms(entry, onRow);
-        break;
-    case Layout::HandleSchema:
-        readHandleSchemaSms(entry, onRow);
-        break;
-    case Layout::None:
-        break;
-    }
+    readConversation(Service::Sms, entry, onRow);
 }
 
 void MessageDatabaseReader::readIMessageConversation(const QStringList& entry,
                                                      const RowHandler& onRow) {
-    switch (iMessageLayout()) {
-    case Layout::OldSchema:
-        readGeneration5IMessage(entry, onRow);
-        break;
-    case Layout::HandleSchema:
-        readHandleSchemaIMessage(entry, onRow);
-        break;
-    case Layout::None:
-        break;
+    readConversation(Service::IMessage, entry, onRow);
+}
+
+void MessageDatabaseReader::readConversation(Service service, const QStringList& entry,
+                                             const RowHandler& onRow) {
+    const std::unique_ptr<Conversation> conversation = openConversation(service, entry);
+    if (!conversation) {
+        return;
     }
+    while (std::optional<MessageRow> row = nextRow(*conversation)) {
+        onRow(*row);
+    }
+    finishConversation(*conversation);
 }
 
 namespace {
@@ -387,11 +379,11 @@ namespace {
 // An SMS conversation's statement covers all its identifiers; with the date range on, the
 // identifier tests are bracketed so that the range applies to each of them.
 QString smsStatement(const char* head, const char* range, const char* test, const char* more,
-                     bool dateSelector, qint64 off, qint64 from, qint64 to, qsizetype count) {
-    QString statement = fill(head, {off});
+                     bool dateSelector, qint64 from, qint64 to, qsizetype count) {
+    QString statement = sql(head);
     const bool bracket = dateSelector && count > 1;
     if (dateSelector) {
-        statement += fill(range, {off, from, off, to});
+        statement += fill(range, {from, to});
     }
     if (bracket) {
         statement += u'(';
@@ -408,47 +400,109 @@ QString smsStatement(const char* head, const char* range, const char* test, cons
 
 } // namespace
 
-void MessageDatabaseReader::readOldSchemaSms(const QStringList& entry, const RowHandler& onRow) {
-    const qint64 off = offset();
+std::unique_ptr<MessageDatabaseReader::Conversation>
+MessageDatabaseReader::openConversation(Service service, const QStringList& entry) {
+    const Layout layout = service == Service::Sms ? smsLayout() : iMessageLayout();
+    if (layout == Layout::None) {
+        return nullptr;
+    }
+    auto conversation = std::make_unique<Conversation>();
+    conversation->service = service;
+    conversation->layout = layout;
+    conversation->carriedFlag = service == Service::Sms ? lastSmsFlag_ : lastIMessageFlag_;
+    bool opened = false;
+    if (service == Service::Sms) {
+        opened = layout == Layout::OldSchema ? openOldSchemaSms(*conversation, entry)
+                                             : openHandleSchemaSms(*conversation, entry);
+    } else {
+        opened = layout == Layout::OldSchema ? openGeneration5IMessage(*conversation, entry)
+                                             : openHandleSchemaIMessage(*conversation, entry);
+    }
+    if (!opened) {
+        return nullptr;
+    }
+    return conversation;
+}
+
+void MessageDatabaseReader::finishConversation(Conversation& conversation) {
+    (conversation.service == Service::Sms ? lastSmsFlag_ : lastIMessageFlag_) =
+        conversation.carriedFlag;
+    const bool streaming = options_.run == Run::Streaming;
+    const bool handleSchema = conversation.layout == Layout::HandleSchema;
+    if (conversation.service == Service::Sms) {
+        if (streaming && handleSchema) {
+            logDev(QStringLiteral("SQL STATUS AFTER SMS %1").arg(db_.lastResultCode()));
+        }
+        conversation.statement.reset();
+        VelmoraLogger::log(QStringLiteral("End of SMS extraction"), Severity::Info);
+        return;
+    }
+    if (streaming && handleSchema) {
+        logDev(QStringLiteral("Imessage SQL STATUS %1").arg(db_.lastResultCode()));
+    }
+    conversation.statement.reset();
+}
+
+std::optional<MessageDatabaseReader::MessageRow>
+MessageDatabaseReader::nextRow(Conversation& conversation) {
+    SqliteStatement* st = conversation.statement.get();
+    while (st && st->step()) {
+        std::optional<MessageRow> row;
+        if (conversation.layout == Layout::HandleSchema) {
+            row = handleSchemaRow(*st, conversation);
+        } else if (conversation.service == Service::Sms) {
+            row = oldSchemaSmsRow(*st);
+        } else {
+            row = generation5IMessageRow(*st);
+        }
+        if (!row) {
+            continue;
+        }
+        row->firstInConversation = conversation.first;
+        conversation.first = false;
+        return row;
+    }
+    return std::nullopt;
+}
+
+bool MessageDatabaseReader::openOldSchemaSms(Conversation& conversation, const QStringList& entry) {
     const QString statement =
         smsStatement(kSmsOldHead, kSmsOldRange, kSmsOldTest, kSmsOldMore, options_.dateSelector,
-                     off, static_cast<qint32>(options_.fromDate),
+                     static_cast<qint32>(options_.fromDate),
                      static_cast<qint32>(options_.toDate) + kOneDay, entry.size());
     logDev(dateSelectorLine());
     VelmoraLogger::log(QStringLiteral("Loading messages for gid:%1").arg(orNull(entry.value(0))),
                        Severity::Info);
-    SqliteStatement st(db_.handle(), statement);
+    conversation.statement = std::make_unique<SqliteStatement>(db_.handle(), statement);
     for (int i = 0; i < entry.size(); ++i) {
-        st.bindText(i + 1, entry.at(i));
+        conversation.statement->bindText(i + 1, entry.at(i));
     }
     VelmoraLogger::log(QStringLiteral("Extracting SMS"), Severity::Info);
-    bool first = true;
-    while (st.step()) {
-        const std::optional<RowTexts> texts = rowTexts(st, true);
-        const std::optional<QString> address = st.text(2);
-        if (!texts || !address) {
-            continue;
-        }
-        MessageRow row;
-        row.service = Service::Sms;
-        row.layout = Layout::OldSchema;
-        row.text = texts->text;
-        row.date = texts->date;
-        row.address = *address;
-        row.simpledate = texts->simpledate;
-        row.flag = QString::number(st.integer(3));
-        row.rowid = st.integer(5);
-        if (!st.isNull(6)) {
-            row.mms = true;
-            row.subject = st.text(6).value_or(QString());
-        }
-        readMmsParts(row);
-        row.firstInConversation = first;
-        first = false;
-        onRow(row);
+    return true;
+}
+
+std::optional<MessageDatabaseReader::MessageRow>
+MessageDatabaseReader::oldSchemaSmsRow(SqliteStatement& st) {
+    const std::optional<RowTexts> texts = rowTexts(st, true);
+    const std::optional<QString> address = st.text(2);
+    if (!texts || !address) {
+        return std::nullopt;
     }
-    st.finalize();
-    VelmoraLogger::log(QStringLiteral("End of SMS extraction"), Severity::Info);
+    MessageRow row;
+    row.service = Service::Sms;
+    row.layout = Layout::OldSchema;
+    row.text = texts->text;
+    row.date = texts->date;
+    row.address = *address;
+    row.simpledate = texts->simpledate;
+    row.flag = QString::number(st.integer(3));
+    row.rowid = st.integer(5);
+    if (!st.isNull(6)) {
+        row.mms = true;
+        row.subject = st.text(6).value_or(QString());
+    }
+    readMmsParts(row);
+    return row;
 }
 
 void MessageDatabaseReader::readMmsParts(MessageRow& row) {
@@ -487,21 +541,20 @@ QString MessageDatabaseReader::addressForHandle(const QString& statement,
 // The columns of both handle-schema message statements: text, date, is_read, is_sent,
 // simple date, ROWID and (SMS only) subject.
 std::optional<MessageDatabaseReader::MessageRow>
-MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Service service,
-                                       const QString& address) {
-    const bool sms = service == Service::Sms;
+MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Conversation& conversation) {
+    const bool sms = conversation.service == Service::Sms;
     const std::optional<RowTexts> texts = rowTexts(st, sms);
-    if (!texts || address.isNull()) {
+    if (!texts || conversation.address.isNull()) {
         return std::nullopt;
     }
     MessageRow row;
-    row.service = service;
+    row.service = conversation.service;
     row.layout = Layout::HandleSchema;
     row.text = texts->text;
     row.date = texts->date;
-    row.address = address;
+    row.address = conversation.address;
     row.simpledate = texts->simpledate;
-    QString& lastFlag = sms ? lastSmsFlag_ : lastIMessageFlag_;
+    QString& lastFlag = conversation.carriedFlag;
     if (st.integer(3) == 1) {
         lastFlag = sms ? kSmsSent : kIMessageSent;
     } else if (st.integer(2) == 1) {
@@ -516,96 +569,78 @@ MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Service service,
     return row;
 }
 
-void MessageDatabaseReader::readHandleSchemaSms(const QStringList& entry, const RowHandler& onRow) {
+bool MessageDatabaseReader::openHandleSchemaSms(Conversation& conversation,
+                                                const QStringList& entry) {
     const bool streaming = options_.run == Run::Streaming;
-    const qint64 off = offset();
     const QString statement =
         smsStatement(kSmsHandleHead, kSmsHandleRange, kSmsHandleTest, kSmsHandleMore,
-                     options_.dateSelector, off, static_cast<qint32>(options_.fromDate),
+                     options_.dateSelector, static_cast<qint32>(options_.fromDate),
                      static_cast<qint32>(options_.toDate) + kOneDay, entry.size());
     logDev(dateSelectorLine());
-    QString address;
     if (!streaming) {
-        address = addressForHandle(sql(kAddressMixed), entry.value(0));
+        conversation.address = addressForHandle(sql(kAddressMixed), entry.value(0));
     }
     VelmoraLogger::log(QStringLiteral("Loading messages for gid:%1").arg(orNull(entry.value(0))),
                        Severity::Info);
     if (streaming) {
         logDev(statement);
     }
-    SqliteStatement st(db_.handle(), statement);
+    conversation.statement = std::make_unique<SqliteStatement>(db_.handle(), statement);
     for (int i = 0; i < entry.size(); ++i) {
         if (streaming) {
             logDev(QStringLiteral("Binding GID %1").arg(entry.at(i)));
         }
-        st.bindText(i + 1, entry.at(i));
+        conversation.statement->bindText(i + 1, entry.at(i));
     }
     VelmoraLogger::log(QStringLiteral("Extracting SMS"), Severity::Info);
     if (streaming) {
-        address = addressForHandle(sql(kAddressStreaming), entry.value(0));
+        conversation.address = addressForHandle(sql(kAddressStreaming), entry.value(0));
     }
-    bool first = true;
-    while (st.step()) {
-        std::optional<MessageRow> accepted = handleSchemaRow(st, Service::Sms, address);
-        if (!accepted) {
-            continue;
-        }
-        MessageRow& row = *accepted;
-        row.firstInConversation = first;
-        first = false;
-        onRow(row);
-    }
-    if (streaming) {
-        logDev(QStringLiteral("SQL STATUS AFTER SMS %1").arg(db_.lastResultCode()));
-    }
-    st.finalize();
-    VelmoraLogger::log(QStringLiteral("End of SMS extraction"), Severity::Info);
+    return true;
 }
 
-void MessageDatabaseReader::readGeneration5IMessage(const QStringList& entry,
-                                                    const RowHandler& onRow) {
+bool MessageDatabaseReader::openGeneration5IMessage(Conversation& conversation,
+                                                    const QStringList& entry) {
     const QString identifier = entry.value(0);
     VelmoraLogger::log(QStringLiteral("Loading messages for GUID:%1").arg(orNull(identifier)),
                        Severity::Info);
-    const qint64 off = offset();
     const QString statement =
         options_.dateSelector
-            ? fill(kMadridMessagesRange, {off, off, static_cast<qint32>(options_.fromDate), off,
+            ? fill(kMadridMessagesRange, {static_cast<qint32>(options_.fromDate),
                                           static_cast<qint32>(options_.toDate) + kOneDay})
-            : fill(kMadridMessages, {off});
+            : sql(kMadridMessages);
     logDev(dateSelectorLine());
-    SqliteStatement st(db_.handle(), statement);
-    if (!st.isValid()) {
-        return;
+    conversation.statement = std::make_unique<SqliteStatement>(db_.handle(), statement);
+    if (!conversation.statement->isValid()) {
+        return false;
     }
-    st.bindText(1, identifier);
-    bool first = true;
-    while (st.step()) {
-        const std::optional<RowTexts> texts = rowTexts(st, false);
-        const std::optional<QString> address = st.text(2);
-        if (!texts || !address) {
-            continue;
-        }
-        MessageRow row;
-        row.service = Service::IMessage;
-        row.layout = Layout::OldSchema;
-        row.text = texts->text;
-        row.date = texts->date;
-        row.address = *address;
-        row.simpledate = texts->simpledate;
-        row.flag = QString::number(st.integer(3));
-        row.attachmentInfo = st.blob(5);
-        row.firstInConversation = first;
-        first = false;
-        onRow(row);
-    }
+    conversation.statement->bindText(1, identifier);
+    return true;
 }
 
-void MessageDatabaseReader::readHandleSchemaIMessage(const QStringList& entry,
-                                                     const RowHandler& onRow) {
+std::optional<MessageDatabaseReader::MessageRow>
+MessageDatabaseReader::generation5IMessageRow(SqliteStatement& st) {
+    const std::optional<RowTexts> texts = rowTexts(st, false);
+    const std::optional<QString> address = st.text(2);
+    if (!texts || !address) {
+        return std::nullopt;
+    }
+    MessageRow row;
+    row.service = Service::IMessage;
+    row.layout = Layout::OldSchema;
+    row.text = texts->text;
+    row.date = texts->date;
+    row.address = *address;
+    row.simpledate = texts->simpledate;
+    row.flag = QString::number(st.integer(3));
+    row.attachmentInfo = st.blob(5);
+    return row;
+}
+
+bool MessageDatabaseReader::openHandleSchemaIMessage(Conversation& conversation,
+                                                     const QStringList& entry) {
     const bool streaming = options_.run == Run::Streaming;
     const QString identifier = entry.value(0);
-    QString address;
     if (streaming) {
         logDev(QStringLiteral("IMESSAGE STEP 3"));
         logDev(QStringLiteral("Loading messages for GUID:%1").arg(orNull(identifier)));
@@ -614,39 +649,25 @@ void MessageDatabaseReader::readHandleSchemaIMessage(const QStringList& entry,
             QStringLiteral("OS 6 loading messages for GUID:%1").arg(orNull(identifier)),
             Severity::Info);
     }
-    const qint64 off = offset();
     if (!streaming) {
-        address = addressForHandle(sql(kAddressStreaming), identifier);
-        logDev(QStringLiteral("OLD EXTRACTOR ADDRESS %1").arg(logAddress(address)));
+        conversation.address = addressForHandle(sql(kAddressStreaming), identifier);
+        logDev(QStringLiteral("OLD EXTRACTOR ADDRESS %1").arg(logAddress(conversation.address)));
     }
     const QString statement =
         options_.dateSelector
-            ? fill(kIMessageMessagesRange, {off, off, static_cast<qint32>(options_.fromDate), off,
+            ? fill(kIMessageMessagesRange, {static_cast<qint32>(options_.fromDate),
                                             static_cast<qint32>(options_.toDate) + kOneDay})
-            : fill(kIMessageMessages, {off});
+            : sql(kIMessageMessages);
     logDev(dateSelectorLine());
-    SqliteStatement st(db_.handle(), statement);
-    if (!st.isValid()) {
-        return;
+    conversation.statement = std::make_unique<SqliteStatement>(db_.handle(), statement);
+    if (!conversation.statement->isValid()) {
+        return false;
     }
-    st.bindText(1, identifier);
+    conversation.statement->bindText(1, identifier);
     if (streaming) {
-        address = addressForHandle(sql(kAddressStreaming), identifier);
+        conversation.address = addressForHandle(sql(kAddressStreaming), identifier);
     }
-    bool first = true;
-    while (st.step()) {
-        std::optional<MessageRow> accepted = handleSchemaRow(st, Service::IMessage, address);
-        if (!accepted) {
-            continue;
-        }
-        MessageRow& row = *accepted;
-        row.firstInConversation = first;
-        first = false;
-        onRow(row);
-    }
-    if (streaming) {
-        logDev(QStringLiteral("Imessage SQL STATUS %1").arg(db_.lastResultCode()));
-    }
+    return true;
 }
 
 QList<MessageDatabaseReader::Picture> MessageDatabaseReader::pictures(const MessageRow& row) {

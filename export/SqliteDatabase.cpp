@@ -1,5 +1,7 @@
 #include "export/SqliteDatabase.h"
 
+#include "platform/foundation/ReadOnlyDatabase.h"
+
 #include <sqlite3.h>
 
 SqliteDatabase::~SqliteDatabase() {
@@ -8,18 +10,8 @@ SqliteDatabase::~SqliteDatabase() {
 
 bool SqliteDatabase::open(const QString& path) {
     close();
-    // An empty name would give a private temporary database instead of a failure.
-    if (path.isEmpty()) {
-        return false;
-    }
-    sqlite3* db = nullptr;
-    const QByteArray name = path.toUtf8();
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    db_ = db;
-    return true;
+    db_ = ReadOnlyDatabase::open(path);
+    return db_ != nullptr;
 }
 
 void SqliteDatabase::close() {
