@@ -25,9 +25,8 @@ cairo_surface_t* pictureSurface(const QImage& image) {
     const bool alpha = image.hasAlphaChannel();
     const QImage converted =
         image.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    cairo_surface_t* surface =
-        cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
-                                   converted.width(), converted.height());
+    cairo_surface_t* surface = cairo_image_surface_create(
+        alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, converted.width(), converted.height());
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -252,7 +251,8 @@ void PdfContext::drawJpeg(const QByteArray& jpeg, const QImage& decoded, const Q
     if (!jpeg.isEmpty()) {
         auto* data = new QByteArray(jpeg);
         cairo_surface_set_mime_data(
-            picture, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(data->constData()),
+            picture, CAIRO_MIME_TYPE_JPEG,
+            reinterpret_cast<const unsigned char*>(data->constData()),
             static_cast<unsigned long>(data->size()),
             [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, data);
     }

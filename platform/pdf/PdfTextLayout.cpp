@@ -103,8 +103,8 @@ QString withReplacementMarks(const QString& text, const QSet<char32_t>& unknown)
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text.at(i).unicode();
-        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() &&
-                          text.at(i + 1).isLowSurrogate();
+        const bool pair =
+            QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
         if (pair) {
             c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
         }
@@ -185,8 +185,7 @@ void PdfTextLayout::LayoutDeleter::operator()(PangoLayout* layout) const {
 
 PdfTextLayout::PdfTextLayout(const QString& text, const QFont& font, qreal width,
                              PdfTextAlignment alignment)
-    : text_(normalisedLineBreaks(text)), width_(std::max<qreal>(width, 1)),
-      alignment_(alignment),
+    : text_(normalisedLineBreaks(text)), width_(std::max<qreal>(width, 1)), alignment_(alignment),
       font_(PdfFontMap::description(font), pango_font_description_free) {
     // The clone's own vertical metrics are far looser than the phone's Helvetica; lines are
     // pitched at 1.2 em with the baseline at 0.95 em, as the phone sets them.
@@ -250,7 +249,8 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
             x = (width_ - left - right) / 2;
         }
         const qreal top = static_cast<qreal>(lines_.size()) * pitch_;
-        lines_.push_back(Line{start + position.at(line->start_index), 0, top, pitch_, right - left});
+        lines_.push_back(
+            Line{start + position.at(line->start_index), 0, top, pitch_, right - left});
         placements_.push_back(Placement{runsInReadingOrder(line), x});
     }
     if (kept == lineCount) {

@@ -2,10 +2,10 @@
 
 #include <QImage>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <vector>
 
@@ -154,7 +154,8 @@ inline int inkIn(const QImage& page, double x, double y, double width, double he
 // and compatibility forms (a joined lam-alef read as its presentation form) as what they stand for.
 inline QString comparable(QString text) {
     text = text.normalized(QString::NormalizationForm_KC);
-    static const QRegularExpression marks(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}\\f]"));
+    static const QRegularExpression marks(
+        QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}\\f]"));
     text.remove(marks);
     return text.simplified();
 }

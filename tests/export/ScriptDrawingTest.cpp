@@ -58,7 +58,8 @@ protected:
                 next = drawOnce(y);
             }
             // The header is one line of 10 points (12 high) and a 1 point gap.
-            blocks.push_back({text, static_cast<int>(renderer.currentPage()), y + 13.0, next - 4.0});
+            blocks.push_back(
+                {text, static_cast<int>(renderer.currentPage()), y + 13.0, next - 4.0});
             y = next;
         }
         renderer.endPdfFile();
@@ -104,11 +105,14 @@ protected:
 TEST_F(ScriptDrawing, OneMessagePerScriptAndEmojiKindReadsBackExactly) {
     const QStringList messages{
         QStringLiteral("S\u00EC, perfetto! \U0001F600 \u00C7a va, na\u00EFve Gr\u00F6\u00DFe"),
-        QStringLiteral("\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \u03BA\u03CC\u03C3\u03BC\u03B5"),
-        QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442, \u043A\u0430\u043A \u0434\u0435\u043B\u0430?"),
+        QStringLiteral(
+            "\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \u03BA\u03CC\u03C3\u03BC\u03B5"),
+        QStringLiteral(
+            "\u041F\u0440\u0438\u0432\u0435\u0442, \u043A\u0430\u043A \u0434\u0435\u043B\u0430?"),
         QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"),
         QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"),
-        QStringLiteral("\u4F60\u597D\u4E16\u754C \u65E5\u672C\u8A9E\u306E\u6587 \uD55C\uAD6D\uC5B4 \U00020BB7\u91CE\u5BB6 \U00029E3D"),
+        QStringLiteral("\u4F60\u597D\u4E16\u754C \u65E5\u672C\u8A9E\u306E\u6587 \uD55C\uAD6D\uC5B4 "
+                       "\U00020BB7\u91CE\u5BB6 \U00029E3D"),
         QStringLiteral("\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E04\u0E23\u0E31\u0E1A"),
         QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E"),
         // A flag, a skin tone, a joined family and a heart with its emoji variation selector.
