@@ -24,6 +24,7 @@
 #include <optional>
 
 class ActivityIndicatorView;
+class AdvancedOptionsViewController;
 class Button;
 class DocumentInteractionController;
 class ExportDelivery;
@@ -32,6 +33,7 @@ class Label;
 class MailComposeViewController;
 class MessageDatabaseReader;
 class MessagePdfRenderer;
+class MixedPageFiller;
 class NavigationBar;
 class ProgressView;
 class Switch;
@@ -71,8 +73,12 @@ public:
     void dismissMe();
     // Generate: locks the button and the options and starts the export worker.
     void startGeneration();
-    // The export worker. Here: the mixed-mode collection, which collects nothing yet.
+    // The export worker. Here: the mixed-mode run, every chosen conversation on one time line.
     virtual void loadMessagesForAddress();
+    // Mixed mode (export worker): writes the next numbered file from the records left.
+    virtual void generatePDFWithFilePath(const QString& path);
+    // Mixed mode (export worker): fills the current page with records.
+    void drawText();
 
     // The delivery sheet and its follow-ups.
     void didDismissWithButtonIndex(ActionSheet* actionSheet, int buttonIndex) override;
@@ -170,6 +176,10 @@ protected:
     // interface thread in order. With sheetFromGenerateButton the sheet points at the Generate
     // button on views wider than a phone's.
     void finishGeneration(qint64 messages, bool sheetFromGenerateButton);
+    // Row 1: a new date-range screen, flipping in, reporting to this screen.
+    void presentDateRangeScreen();
+    // Row 4: the options screen as the root of a new navigation container.
+    void presentOptionsScreen(const std::shared_ptr<AdvancedOptionsViewController>& options);
 
     std::shared_ptr<QList<MessageRecord>> allDataArray;
     IdentifierList gids_;
@@ -195,5 +205,7 @@ protected:
     std::unique_ptr<MessageDatabaseReader> reader_;
     std::unique_ptr<ExportNameLookup> nameLookup_;
     std::unique_ptr<ExportDelivery> delivery_;
+    // The mixed run's page filler, while it writes.
+    std::unique_ptr<MixedPageFiller> mixedFiller_;
     SwitchStates switchStates_;
 };
