@@ -13,6 +13,18 @@ namespace {
 constexpr qsizetype kWindow = 4096;
 constexpr char32_t kReplacementMark = 0xFFFD;
 
+// Tab stops every 80 points, as the pages have always had them.
+PangoTabArray* tabStops() {
+    thread_local const std::unique_ptr<PangoTabArray, void (*)(PangoTabArray*)> tabs(
+        [] {
+            PangoTabArray* array = pango_tab_array_new(1, FALSE);
+            pango_tab_array_set_tab(array, 0, PANGO_TAB_LEFT, 80 * PANGO_SCALE);
+            return array;
+        }(),
+        pango_tab_array_free);
+    return tabs.get();
+}
+
 QString normalisedLineBreaks(const QString& text) {
     QString result = text;
     result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -219,6 +231,7 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
     pango_layout_set_font_description(layout, font_.get());
     pango_layout_set_width(layout, static_cast<int>(std::lround(width_ * PANGO_SCALE)));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_tabs(layout, tabStops());
     // Each paragraph takes its direction from its first letter, so the marks and digits around
     // right-to-left words stand where their writer put them; alignment stays as asked.
     pango_layout_set_auto_dir(layout, TRUE);
