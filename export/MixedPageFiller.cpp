@@ -27,6 +27,21 @@ QColor black() {
     return QColor::fromRgbF(0, 0, 0, 1);
 }
 
+// The largest n in [0, last] for which fits(n) holds, fits(0) taken as true and fits growing
+// false with n (a longer text never measures shorter).
+template <typename Fits> qsizetype largestFitting(qsizetype last, Fits fits) {
+    qsizetype lo = 0;
+    qsizetype hi = last;
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid)) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return lo;
+}
 } // namespace
 
 MixedPageFiller::MixedPageFiller(MessagePdfRenderer& renderer, Canvas& canvas, Pull pull)
@@ -238,41 +253,54 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
         return height < room;
     };
 
+    // The layout's characters are the text's own unless it dropped carriage returns or put
+    // marks for characters no font has; then positions are found by measuring candidates.
+    const bool positionsHold =
+        layout.text().size() == (bodyLinesServe ? body.size() : whole.size());
+    const qsizetype words = static_cast<qsizetype>(ends.size()) - 1;
+    std::unique_ptr<PdfTextLayout> own;
+    const auto measuredFits = [&](const QString& candidate) {
+        auto measured = std::make_unique<PdfTextLayout>(
+            candidate, font, MessagePdfRenderer::kColumnWidth, alignment);
+        if (!fitsIn(MessagePdfRenderer::heightOf(*measured))) {
+            return false;
+        }
+        own = std::move(measured);
+        return true;
+    };
+
     std::size_t lines = 0;
     while (lines < layout.lines().size() && fitsIn(layout.heightOfLines(0, lines + 1))) {
         ++lines;
     }
-    const qsizetype lineEnd =
+    qsizetype lineEnd =
         lines == 0 ? 0 : layout.lines()[lines - 1].start + layout.lines()[lines - 1].length + shift;
     // Words whose last character lies on the fitting lines.
     auto count = static_cast<qsizetype>(std::upper_bound(ends.begin() + 1, ends.end(), lineEnd) -
                                         (ends.begin() + 1));
-    const qsizetype words = static_cast<qsizetype>(ends.size()) - 1;
+    if (!positionsHold) {
+        count = largestFitting(words, [&](qsizetype n) {
+            return measuredFits(whole.left(ends[static_cast<std::size_t>(n)]));
+        });
+    }
 
     // The part drawn: the fitting lines themselves when it ends with them, else laid out alone.
-    std::unique_ptr<PdfTextLayout> own;
     const PdfTextLayout* part = &layout;
     std::size_t partLines = lines;
     qsizetype restFrom = 0;
     if (count > 0) {
         const qsizetype partEnd = ends[static_cast<std::size_t>(count)];
         restFrom = partEnd;
-        if (count < words && lineEnd != partEnd && lineEnd != partEnd + 1) {
+        if (positionsHold && count < words && lineEnd != partEnd && lineEnd != partEnd + 1) {
             // Words broken across lines by a line break of their own: measured as they are.
-            while (count > 0) {
-                own = std::make_unique<PdfTextLayout>(
-                    whole.left(ends[static_cast<std::size_t>(count)]), font,
-                    MessagePdfRenderer::kColumnWidth, alignment);
-                if (fitsIn(MessagePdfRenderer::heightOf(*own))) {
-                    break;
-                }
+            while (count > 0 && !measuredFits(whole.left(ends[static_cast<std::size_t>(count)]))) {
                 --count;
             }
-            if (own && count > 0) {
-                part = own.get();
-                partLines = own->lines().size();
-            }
             restFrom = ends[static_cast<std::size_t>(count)];
+        }
+        if (own && count > 0) {
+            part = own.get();
+            partLines = own->lines().size();
         }
     }
     if (count == 0) {
@@ -284,6 +312,26 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
         // next page.
         part = &layout;
         partLines = lines;
+        if (!positionsHold) {
+            // Measured character by character (whole characters, never half a pair).
+            std::vector<qsizetype> cuts;
+            for (qsizetype i = 0; i < ends[1] - 1; ++i) {
+                if (!body.at(i).isHighSurrogate()) {
+                    cuts.push_back(i + 1);
+                }
+            }
+            const qsizetype k =
+                largestFitting(static_cast<qsizetype>(cuts.size()), [&](qsizetype n) {
+                    return measuredFits(QStringLiteral(" ") +
+                                        body.left(cuts[static_cast<std::size_t>(n) - 1]));
+                });
+            if (k == 0 || !own) {
+                return Outcome::PageFull;
+            }
+            part = own.get();
+            partLines = own->lines().size();
+            lineEnd = cuts[static_cast<std::size_t>(k) - 1] + 1;
+        }
         restFrom = lineEnd - 1;
         // Line breaks alone are no progress: the continuation would begin with one again.
         if (body.left(restFrom).trimmed().isEmpty()) {

@@ -144,6 +144,18 @@ TEST_F(MixedPageFillerTest, LongMessageContinuesOnNextPagesWithEveryWordInOrder)
     EXPECT_EQ(renderer.tAlreadyWritten(), pages + 1); // each part of the long one, then the other
 }
 
+TEST_F(MixedPageFillerTest, CarriageReturnsAndCharactersNoFontHasLoseNoWordWhenSplit) {
+    // Both make the laid-out text shorter than the stored one.
+    QString text = numberedWords(2000);
+    for (qsizetype at = text.indexOf(u' ', 100); at > 0; at = text.indexOf(u' ', at + 150)) {
+        text.replace(at, 1, QStringLiteral("\r\n"));
+    }
+    text.replace(QStringLiteral("w7 "), QStringLiteral("w7 \U0010FFFD "));
+    ASSERT_EQ(write({sms(text)}), 1);
+    EXPECT_GE(PdfInspection::pageCount(pdf(0)), 2);
+    EXPECT_EQ(bodyWords(pdf(0), QStringLiteral("w")), numberedWords(2000).split(u' '));
+}
+
 TEST_F(MixedPageFillerTest, SubjectIsDrawnWithTheFirstPartOnly) {
     Record mms = sms(numberedWords(1500));
     mms.insert(QStringLiteral("subject"), QStringLiteral("Holiday plans"));
