@@ -170,6 +170,13 @@ protected:
     // interface thread in order. With sheetFromGenerateButton the sheet points at the Generate
     // button on views wider than a phone's.
     void finishGeneration(qint64 messages, bool sheetFromGenerateButton);
+    // Worker: the run could not produce its files for this reason; finishGeneration then shows
+    // the error alert instead of the delivery sheet. Generate clears it.
+    void setExportFailure(const QString& reason);
+    // The end of an export that produced nothing to deliver: on the interface thread the report
+    // text is cleared, Generate and the options are unlocked and an alert names the data folder
+    // and the reason. Callable from any thread.
+    void reportExportFailure(const QString& reason);
 
     std::shared_ptr<QList<MessageRecord>> allDataArray;
     IdentifierList gids_;
@@ -196,4 +203,5 @@ protected:
     std::unique_ptr<ExportNameLookup> nameLookup_;
     std::unique_ptr<ExportDelivery> delivery_;
     SwitchStates switchStates_;
+    QString exportFailure_;
 };

@@ -4,6 +4,8 @@
 #include "platform/foundation/PlatformSettings.h"
 #include "platform/foundation/PropertyList.h"
 
+#include <mutex>
+
 namespace {
 QString fromEnvironmentOrSettings(const char* variable, const QString& key) {
     const QString fromEnvironment = qEnvironmentVariable(variable);
@@ -24,7 +26,21 @@ QString Device::model() {
     return Paths::isDeviceMode() ? base : base + QStringLiteral(" Simulator");
 }
 
+namespace {
+std::mutex fallbackMutex;
+QString fallbackVersion;
+} // namespace
+
 QString Device::systemVersion() {
+    const QString reported = reportedSystemVersion();
+    if (!reported.isEmpty()) {
+        return reported;
+    }
+    const std::lock_guard<std::mutex> lock(fallbackMutex);
+    return fallbackVersion;
+}
+
+QString Device::reportedSystemVersion() {
     const QString configured =
         fromEnvironmentOrSettings("PAPYRANT_SYSTEM_VERSION", QStringLiteral("systemVersion"));
     if (!configured.isEmpty()) {
@@ -39,6 +55,11 @@ QString Device::systemVersion() {
         return {};
     }
     return plist->toMap().value(QStringLiteral("ProductVersion")).toString();
+}
+
+void Device::setFallbackSystemVersion(const QString& version) {
+    const std::lock_guard<std::mutex> lock(fallbackMutex);
+    fallbackVersion = version;
 }
 
 QString Device::description() {
