@@ -369,6 +369,7 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
                               .arg(translation(QStringLiteral("INFO2")))
                               .arg(messages)
                               .arg(translation(QStringLiteral("INFO3")));
+    exportedMessages_ = messages;
     MainQueue::async([screen, title, sheetFromGenerateButton] {
         auto view = screen->view();
         // A screen closed in the meantime offers nothing.

@@ -138,6 +138,8 @@ public:
     qint64 alreadyWritten() const;
     qint64 tAlreadyWritten() const;
     qint64 totalMessages() const;
+    // The messages the last export drew: the number its delivery sheet reports.
+    qint64 exportedMessages() const { return exportedMessages_; }
     qint64 generatedPDFs() const;
     QColor iMsgRecColor() const;
     QColor iMsgSentColor() const;
@@ -211,4 +213,5 @@ protected:
     std::unique_ptr<MixedPageFiller> mixedFiller_;
     SwitchStates switchStates_;
     QString exportFailure_;
+    qint64 exportedMessages_ = 0;
 };
