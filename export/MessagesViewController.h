@@ -24,6 +24,7 @@
 #include <optional>
 
 class ActivityIndicatorView;
+class AdvancedOptionsViewController;
 class Button;
 class DocumentInteractionController;
 class ExportDelivery;
@@ -184,6 +185,10 @@ protected:
     // text is cleared, Generate and the options are unlocked and an alert names the data folder
     // and the reason. Callable from any thread.
     void reportExportFailure(const QString& reason);
+    // Row 1: a new date-range screen, flipping in, reporting to this screen.
+    void presentDateRangeScreen();
+    // Row 4: the options screen as the root of a new navigation container.
+    void presentOptionsScreen(const std::shared_ptr<AdvancedOptionsViewController>& options);
 
     std::shared_ptr<QList<MessageRecord>> allDataArray;
     IdentifierList gids_;

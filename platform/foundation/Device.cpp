@@ -4,6 +4,7 @@
 #include "platform/foundation/PlatformSettings.h"
 #include "platform/foundation/PropertyList.h"
 
+#include <QRegularExpression>
 #include <mutex>
 
 namespace {
@@ -54,7 +55,10 @@ QString Device::reportedSystemVersion() {
     if (!plist) {
         return {};
     }
-    return plist->toMap().value(QStringLiteral("ProductVersion")).toString();
+    // A version holding anything but digits and dots (a NUL, say) is no version at all.
+    const QString version = plist->toMap().value(QStringLiteral("ProductVersion")).toString();
+    static const QRegularExpression kVersion(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    return kVersion.match(version).hasMatch() ? version : QString();
 }
 
 void Device::setFallbackSystemVersion(const QString& version) {
