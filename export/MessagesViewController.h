@@ -176,6 +176,9 @@ protected:
     // interface thread in order. With sheetFromGenerateButton the sheet points at the Generate
     // button on views wider than a phone's.
     void finishGeneration(qint64 messages, bool sheetFromGenerateButton);
+    // A day of the date range as the filter compares it with message times: local wall-clock
+    // seconds since 1970 (0 for no day).
+    static qint64 rangeSeconds(const QDateTime& day);
     // Row 1: a new date-range screen, flipping in, reporting to this screen.
     void presentDateRangeScreen();
     // Row 4: the options screen as the root of a new navigation container.
