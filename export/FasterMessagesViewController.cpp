@@ -72,12 +72,17 @@ void FasterMessagesViewController::loadMessagesForAddress() {
     request.options.run = MessageDatabaseReader::Run::Streaming;
     request.options.exportImages = switchStates_.exportImages;
     request.options.dateSelector = dateSelector;
-    request.options.fromDate = fromDate_.isValid() ? fromDate_.toSecsSinceEpoch() : 0;
-    request.options.toDate = toDate_.isValid() ? toDate_.toSecsSinceEpoch() : 0;
+    request.options.fromDate = rangeSeconds(fromDate_);
+    request.options.toDate = rangeSeconds(toDate_);
     request.databasePath = MessageDatabaseReader::databasePath();
 
     ScreenCanvas canvas(*this);
-    StreamingExportRun(*renderer_, *reader_, canvas).run(request);
+    if (!StreamingExportRun(*renderer_, *reader_, canvas).run(request)) {
+        setExportFailure(request.databasePath.isEmpty()
+                             ? QStringLiteral("the message database was not found")
+                             : QStringLiteral("the message database %1 could not be opened")
+                                   .arg(request.databasePath));
+    }
     finishGeneration(renderer_->extractionCounter(), true);
 }
 

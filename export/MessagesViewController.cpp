@@ -4,6 +4,7 @@
 #include "export/ExportDelivery.h"
 #include "export/ExportFileNames.h"
 #include "export/ExportNameLookup.h"
+#include "export/ExportOutputCheck.h"
 #include "export/MessageDatabaseReader.h"
 #include "export/MessagePdfRenderer.h"
 #include "export/MixedPageFiller.h"
@@ -13,10 +14,12 @@
 #include "platform/foundation/BackgroundThread.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/LocalTime.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/OneShotTimer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -218,6 +221,7 @@ void MessagesViewController::startGeneration() {
                               QStringLiteral("zipCompress"));
     renderer_->setGeneratedPDFs(0);
     renderer_->setTAlreadyWritten(0);
+    exportFailure_.clear();
     computationStartTime = QDateTime::currentDateTime();
     deleteGeneratedFiles({QStringLiteral(".pdf")});
     optionsTableView->setUserInteractionEnabled(false);
@@ -251,8 +255,8 @@ void MessagesViewController::loadMessagesForAddress() {
     options.run = MessageDatabaseReader::Run::Mixed;
     options.exportImages = switchStates_.exportImages;
     options.dateSelector = dateSelector;
-    options.fromDate = fromDate_.isValid() ? fromDate_.toSecsSinceEpoch() : 0;
-    options.toDate = toDate_.isValid() ? toDate_.toSecsSinceEpoch() : 0;
+    options.fromDate = rangeSeconds(fromDate_);
+    options.toDate = rangeSeconds(toDate_);
     reader_->setOptions(options);
 
     VelmoraLogger::log(QStringLiteral("Opening SMS DB"), Severity::Info);
@@ -320,8 +324,14 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
     generating = false;
     MainQueue::async([screen] { screen->girandola->stopAnimating(); });
 
+    // A failure is never reported as success: without the files the delivery ways hand on, the
+    // user is told why instead of being offered the sheet.
+    QString failure = exportFailure_.isEmpty()
+                          ? ExportOutputCheck::failureReason(renderer_->generatedPDFs(), false,
+                                                             computationStartTime)
+                          : exportFailure_;
     // The "Send" button reads the zip, so it comes only once the zip is closed.
-    if (switchStates_.zipCompress) {
+    if (failure.isEmpty() && switchStates_.zipCompress) {
         ZipArchiveWriter zip;
         if (zip.open(ExportFileNames::zipPath())) {
             for (qint64 n = 0; n < renderer_->generatedPDFs(); ++n) {
@@ -329,6 +339,14 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
             }
             zip.close();
         }
+        failure = ExportOutputCheck::failureReason(renderer_->generatedPDFs(), true,
+                                                   computationStartTime);
+    }
+    if (!failure.isEmpty()) {
+        reportExportFailure(failure);
+        computationStartTime = QDateTime();
+        MainQueue::async([] { setIdleTimerDisabled(false); });
+        return;
     }
     MainQueue::async([screen] {
         if (auto item = screen->titleBar->topItem()) {
@@ -355,8 +373,9 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
 
     const QString title = QStringLiteral("%1 %2 %3")
                               .arg(translation(QStringLiteral("INFO2")))
-                              .arg(renderer_->totalMessages())
+                              .arg(messages)
                               .arg(translation(QStringLiteral("INFO3")));
+    exportedMessages_ = messages;
     MainQueue::async([screen, title, sheetFromGenerateButton] {
         auto view = screen->view();
         // A screen closed in the meantime offers nothing.
@@ -375,6 +394,24 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
         }
     });
     MainQueue::async([] { setIdleTimerDisabled(false); });
+}
+
+void MessagesViewController::setExportFailure(const QString& reason) {
+    exportFailure_ = reason;
+}
+
+void MessagesViewController::reportExportFailure(const QString& reason) {
+    const QString message = ExportOutputCheck::alertMessage(VelmoraLogger::docsPath(), reason);
+    VelmoraLogger::log(QStringLiteral("Export failed: %1").arg(reason), Severity::Severe);
+    MainQueue::async([screen = self(), message] {
+        screen->reportLabel->setText(QString());
+        // The user may mend the cause and generate again.
+        screen->sendButton2->setUserInteractionEnabled(true);
+        screen->optionsTableView->setUserInteractionEnabled(true);
+        auto alert = std::make_shared<AlertView>(QStringLiteral("Export failed"), message, nullptr,
+                                                 QStringLiteral("OK"));
+        alert->show();
+    });
 }
 
 void MessagesViewController::didDismissWithButtonIndex(ActionSheet* actionSheet, int buttonIndex) {
@@ -504,6 +541,12 @@ void MessagesViewController::didSelectRowAtIndexPath(TableView* tableView,
         presentOptionsScreen(std::make_shared<AdvancedOptionsViewController>());
     }
     tableView->deselectRowAtIndexPath(indexPath, false);
+}
+
+qint64 MessagesViewController::rangeSeconds(const QDateTime& day) {
+    // Message times are shifted into local wall-clock time, so the chosen day's local midnight
+    // must be too, or a zone east of UTC loses the first hours of the range.
+    return day.isValid() ? LocalTime::localSeconds(day.toSecsSinceEpoch()) : 0;
 }
 
 void MessagesViewController::presentDateRangeScreen() {
