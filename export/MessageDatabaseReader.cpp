@@ -193,6 +193,10 @@ MessageDatabaseReader::MessageRow::pictureRecord(const QMap<QString, QString>& m
     return record;
 }
 
+MessageDatabaseReader::Conversation::Conversation() = default;
+
+MessageDatabaseReader::Conversation::~Conversation() = default;
+
 MessageDatabaseReader::MessageDatabaseReader() : offsetProvider_(&localTimeZoneOffset) {
 }
 
@@ -356,30 +360,24 @@ void MessageDatabaseReader::readIMessageConversations(const QList<QStringList>& 
 }
 
 void MessageDatabaseReader::readSmsConversation(const QStringList& entry, const RowHandler& onRow) {
-    switch (smsLayout()) {
-    case Layout::OldSchema:
-        readOldSchemaSms(entry, onRow);
-        break;
-    case Layout::HandleSchema:
-        readHandleSchemaSms(entry, onRow);
-        break;
-    case Layout::None:
-        break;
-    }
+    readConversation(Service::Sms, entry, onRow);
 }
 
 void MessageDatabaseReader::readIMessageConversation(const QStringList& entry,
                                                      const RowHandler& onRow) {
-    switch (iMessageLayout()) {
-    case Layout::OldSchema:
-        readGeneration5IMessage(entry, onRow);
-        break;
-    case Layout::HandleSchema:
-        readHandleSchemaIMessage(entry, onRow);
-        break;
-    case Layout::None:
-        break;
+    readConversation(Service::IMessage, entry, onRow);
+}
+
+void MessageDatabaseReader::readConversation(Service service, const QStringList& entry,
+                                             const RowHandler& onRow) {
+    const std::unique_ptr<Conversation> conversation = openConversation(service, entry);
+    if (!conversation) {
+        return;
     }
+    while (std::optional<MessageRow> row = nextRow(*conversation)) {
+        onRow(*row);
+    }
+    finishConversation(*conversation);
 }
 
 namespace {
@@ -408,7 +406,72 @@ QString smsStatement(const char* head, const char* range, const char* test, cons
 
 } // namespace
 
-void MessageDatabaseReader::readOldSchemaSms(const QStringList& entry, const RowHandler& onRow) {
+std::unique_ptr<MessageDatabaseReader::Conversation>
+MessageDatabaseReader::openConversation(Service service, const QStringList& entry) {
+    const Layout layout = service == Service::Sms ? smsLayout() : iMessageLayout();
+    if (layout == Layout::None) {
+        return nullptr;
+    }
+    auto conversation = std::make_unique<Conversation>();
+    conversation->service = service;
+    conversation->layout = layout;
+    conversation->carriedFlag = service == Service::Sms ? lastSmsFlag_ : lastIMessageFlag_;
+    bool opened = false;
+    if (service == Service::Sms) {
+        opened = layout == Layout::OldSchema ? openOldSchemaSms(*conversation, entry)
+                                             : openHandleSchemaSms(*conversation, entry);
+    } else {
+        opened = layout == Layout::OldSchema ? openGeneration5IMessage(*conversation, entry)
+                                             : openHandleSchemaIMessage(*conversation, entry);
+    }
+    if (!opened) {
+        return nullptr;
+    }
+    return conversation;
+}
+
+void MessageDatabaseReader::finishConversation(Conversation& conversation) {
+    (conversation.service == Service::Sms ? lastSmsFlag_ : lastIMessageFlag_) =
+        conversation.carriedFlag;
+    const bool streaming = options_.run == Run::Streaming;
+    const bool handleSchema = conversation.layout == Layout::HandleSchema;
+    if (conversation.service == Service::Sms) {
+        if (streaming && handleSchema) {
+            logDev(QStringLiteral("SQL STATUS AFTER SMS %1").arg(db_.lastResultCode()));
+        }
+        conversation.statement.reset();
+        VelmoraLogger::log(QStringLiteral("End of SMS extraction"), Severity::Info);
+        return;
+    }
+    if (streaming && handleSchema) {
+        logDev(QStringLiteral("Imessage SQL STATUS %1").arg(db_.lastResultCode()));
+    }
+    conversation.statement.reset();
+}
+
+std::optional<MessageDatabaseReader::MessageRow>
+MessageDatabaseReader::nextRow(Conversation& conversation) {
+    SqliteStatement* st = conversation.statement.get();
+    while (st && st->step()) {
+        std::optional<MessageRow> row;
+        if (conversation.layout == Layout::HandleSchema) {
+            row = handleSchemaRow(*st, conversation);
+        } else if (conversation.service == Service::Sms) {
+            row = oldSchemaSmsRow(*st);
+        } else {
+            row = generation5IMessageRow(*st);
+        }
+        if (!row) {
+            continue;
+        }
+        row->firstInConversation = conversation.first;
+        conversation.first = false;
+        return row;
+    }
+    return std::nullopt;
+}
+
+bool MessageDatabaseReader::openOldSchemaSms(Conversation& conversation, const QStringList& entry) {
     const qint64 off = offset();
     const QString statement =
         smsStatement(kSmsOldHead, kSmsOldRange, kSmsOldTest, kSmsOldMore, options_.dateSelector,
@@ -417,38 +480,36 @@ void MessageDatabaseReader::readOldSchemaSms(const QStringList& entry, const Row
     logDev(dateSelectorLine());
     VelmoraLogger::log(QStringLiteral("Loading messages for gid:%1").arg(orNull(entry.value(0))),
                        Severity::Info);
-    SqliteStatement st(db_.handle(), statement);
+    conversation.statement = std::make_unique<SqliteStatement>(db_.handle(), statement);
     for (int i = 0; i < entry.size(); ++i) {
-        st.bindText(i + 1, entry.at(i));
+        conversation.statement->bindText(i + 1, entry.at(i));
     }
     VelmoraLogger::log(QStringLiteral("Extracting SMS"), Severity::Info);
-    bool first = true;
-    while (st.step()) {
-        const std::optional<RowTexts> texts = rowTexts(st, true);
-        const std::optional<QString> address = st.text(2);
-        if (!texts || !address) {
-            continue;
-        }
-        MessageRow row;
-        row.service = Service::Sms;
-        row.layout = Layout::OldSchema;
-        row.text = texts->text;
-        row.date = texts->date;
-        row.address = *address;
-        row.simpledate = texts->simpledate;
-        row.flag = QString::number(st.integer(3));
-        row.rowid = st.integer(5);
-        if (!st.isNull(6)) {
-            row.mms = true;
-            row.subject = st.text(6).value_or(QString());
-        }
-        readMmsParts(row);
-        row.firstInConversation = first;
-        first = false;
-        onRow(row);
+    return true;
+}
+
+std::optional<MessageDatabaseReader::MessageRow>
+MessageDatabaseReader::oldSchemaSmsRow(SqliteStatement& st) {
+    const std::optional<RowTexts> texts = rowTexts(st, true);
+    const std::optional<QString> address = st.text(2);
+    if (!texts || !address) {
+        return std::nullopt;
     }
-    st.finalize();
-    VelmoraLogger::log(QStringLiteral("End of SMS extraction"), Severity::Info);
+    MessageRow row;
+    row.service = Service::Sms;
+    row.layout = Layout::OldSchema;
+    row.text = texts->text;
+    row.date = texts->date;
+    row.address = *address;
+    row.simpledate = texts->simpledate;
+    row.flag = QString::number(st.integer(3));
+    row.rowid = st.integer(5);
+    if (!st.isNull(6)) {
+        row.mms = true;
+        row.subject = st.text(6).value_or(QString());
+    }
+    readMmsParts(row);
+    return row;
 }
 
 void MessageDatabaseReader::readMmsParts(MessageRow& row) {
@@ -487,21 +548,20 @@ QString MessageDatabaseReader::addressForHandle(const QString& statement,
 // The columns of both handle-schema message statements: text, date, is_read, is_sent,
 // simple date, ROWID and (SMS only) subject.
 std::optional<MessageDatabaseReader::MessageRow>
-MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Service service,
-                                       const QString& address) {
-    const bool sms = service == Service::Sms;
+MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Conversation& conversation) {
+    const bool sms = conversation.service == Service::Sms;
     const std::optional<RowTexts> texts = rowTexts(st, sms);
-    if (!texts || address.isNull()) {
+    if (!texts || conversation.address.isNull()) {
         return std::nullopt;
     }
     MessageRow row;
-    row.service = service;
+    row.service = conversation.service;
     row.layout = Layout::HandleSchema;
     row.text = texts->text;
     row.date = texts->date;
-    row.address = address;
+    row.address = conversation.address;
     row.simpledate = texts->simpledate;
-    QString& lastFlag = sms ? lastSmsFlag_ : lastIMessageFlag_;
+    QString& lastFlag = conversation.carriedFlag;
     if (st.integer(3) == 1) {
         lastFlag = sms ? kSmsSent : kIMessageSent;
     } else if (st.integer(2) == 1) {
@@ -516,7 +576,8 @@ MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Service service,
     return row;
 }
 
-void MessageDatabaseReader::readHandleSchemaSms(const QStringList& entry, const RowHandler& onRow) {
+bool MessageDatabaseReader::openHandleSchemaSms(Conversation& conversation,
+                                                const QStringList& entry) {
     const bool streaming = options_.run == Run::Streaming;
     const qint64 off = offset();
     const QString statement =
@@ -524,46 +585,30 @@ void MessageDatabaseReader::readHandleSchemaSms(const QStringList& entry, const 
                      options_.dateSelector, off, static_cast<qint32>(options_.fromDate),
                      static_cast<qint32>(options_.toDate) + kOneDay, entry.size());
     logDev(dateSelectorLine());
-    QString address;
     if (!streaming) {
-        address = addressForHandle(sql(kAddressMixed), entry.value(0));
+        conversation.address = addressForHandle(sql(kAddressMixed), entry.value(0));
     }
     VelmoraLogger::log(QStringLiteral("Loading messages for gid:%1").arg(orNull(entry.value(0))),
                        Severity::Info);
     if (streaming) {
         logDev(statement);
     }
-    SqliteStatement st(db_.handle(), statement);
+    conversation.statement = std::make_unique<SqliteStatement>(db_.handle(), statement);
     for (int i = 0; i < entry.size(); ++i) {
         if (streaming) {
             logDev(QStringLiteral("Binding GID %1").arg(entry.at(i)));
         }
-        st.bindText(i + 1, entry.at(i));
+        conversation.statement->bindText(i + 1, entry.at(i));
     }
     VelmoraLogger::log(QStringLiteral("Extracting SMS"), Severity::Info);
     if (streaming) {
-        address = addressForHandle(sql(kAddressStreaming), entry.value(0));
+        conversation.address = addressForHandle(sql(kAddressStreaming), entry.value(0));
     }
-    bool first = true;
-    while (st.step()) {
-        std::optional<MessageRow> accepted = handleSchemaRow(st, Service::Sms, address);
-        if (!accepted) {
-            continue;
-        }
-        MessageRow& row = *accepted;
-        row.firstInConversation = first;
-        first = false;
-        onRow(row);
-    }
-    if (streaming) {
-        logDev(QStringLiteral("SQL STATUS AFTER SMS %1").arg(db_.lastResultCode()));
-    }
-    st.finalize();
-    VelmoraLogger::log(QStringLiteral("End of SMS extraction"), Severity::Info);
+    return true;
 }
 
-void MessageDatabaseReader::readGeneration5IMessage(const QStringList& entry,
-                                                    const RowHandler& onRow) {
+bool MessageDatabaseReader::openGeneration5IMessage(Conversation& conversation,
+                                                    const QStringList& entry) {
     const QString identifier = entry.value(0);
     VelmoraLogger::log(QStringLiteral("Loading messages for GUID:%1").arg(orNull(identifier)),
                        Severity::Info);
@@ -574,38 +619,37 @@ void MessageDatabaseReader::readGeneration5IMessage(const QStringList& entry,
                                           static_cast<qint32>(options_.toDate) + kOneDay})
             : fill(kMadridMessages, {off});
     logDev(dateSelectorLine());
-    SqliteStatement st(db_.handle(), statement);
-    if (!st.isValid()) {
-        return;
+    conversation.statement = std::make_unique<SqliteStatement>(db_.handle(), statement);
+    if (!conversation.statement->isValid()) {
+        return false;
     }
-    st.bindText(1, identifier);
-    bool first = true;
-    while (st.step()) {
-        const std::optional<RowTexts> texts = rowTexts(st, false);
-        const std::optional<QString> address = st.text(2);
-        if (!texts || !address) {
-            continue;
-        }
-        MessageRow row;
-        row.service = Service::IMessage;
-        row.layout = Layout::OldSchema;
-        row.text = texts->text;
-        row.date = texts->date;
-        row.address = *address;
-        row.simpledate = texts->simpledate;
-        row.flag = QString::number(st.integer(3));
-        row.attachmentInfo = st.blob(5);
-        row.firstInConversation = first;
-        first = false;
-        onRow(row);
-    }
+    conversation.statement->bindText(1, identifier);
+    return true;
 }
 
-void MessageDatabaseReader::readHandleSchemaIMessage(const QStringList& entry,
-                                                     const RowHandler& onRow) {
+std::optional<MessageDatabaseReader::MessageRow>
+MessageDatabaseReader::generation5IMessageRow(SqliteStatement& st) {
+    const std::optional<RowTexts> texts = rowTexts(st, false);
+    const std::optional<QString> address = st.text(2);
+    if (!texts || !address) {
+        return std::nullopt;
+    }
+    MessageRow row;
+    row.service = Service::IMessage;
+    row.layout = Layout::OldSchema;
+    row.text = texts->text;
+    row.date = texts->date;
+    row.address = *address;
+    row.simpledate = texts->simpledate;
+    row.flag = QString::number(st.integer(3));
+    row.attachmentInfo = st.blob(5);
+    return row;
+}
+
+bool MessageDatabaseReader::openHandleSchemaIMessage(Conversation& conversation,
+                                                     const QStringList& entry) {
     const bool streaming = options_.run == Run::Streaming;
     const QString identifier = entry.value(0);
-    QString address;
     if (streaming) {
         logDev(QStringLiteral("IMESSAGE STEP 3"));
         logDev(QStringLiteral("Loading messages for GUID:%1").arg(orNull(identifier)));
@@ -616,8 +660,8 @@ void MessageDatabaseReader::readHandleSchemaIMessage(const QStringList& entry,
     }
     const qint64 off = offset();
     if (!streaming) {
-        address = addressForHandle(sql(kAddressStreaming), identifier);
-        logDev(QStringLiteral("OLD EXTRACTOR ADDRESS %1").arg(logAddress(address)));
+        conversation.address = addressForHandle(sql(kAddressStreaming), identifier);
+        logDev(QStringLiteral("OLD EXTRACTOR ADDRESS %1").arg(logAddress(conversation.address)));
     }
     const QString statement =
         options_.dateSelector
@@ -625,28 +669,15 @@ void MessageDatabaseReader::readHandleSchemaIMessage(const QStringList& entry,
                                             static_cast<qint32>(options_.toDate) + kOneDay})
             : fill(kIMessageMessages, {off});
     logDev(dateSelectorLine());
-    SqliteStatement st(db_.handle(), statement);
-    if (!st.isValid()) {
-        return;
+    conversation.statement = std::make_unique<SqliteStatement>(db_.handle(), statement);
+    if (!conversation.statement->isValid()) {
+        return false;
     }
-    st.bindText(1, identifier);
+    conversation.statement->bindText(1, identifier);
     if (streaming) {
-        address = addressForHandle(sql(kAddressStreaming), identifier);
+        conversation.address = addressForHandle(sql(kAddressStreaming), identifier);
     }
-    bool first = true;
-    while (st.step()) {
-        std::optional<MessageRow> accepted = handleSchemaRow(st, Service::IMessage, address);
-        if (!accepted) {
-            continue;
-        }
-        MessageRow& row = *accepted;
-        row.firstInConversation = first;
-        first = false;
-        onRow(row);
-    }
-    if (streaming) {
-        logDev(QStringLiteral("Imessage SQL STATUS %1").arg(db_.lastResultCode()));
-    }
+    return true;
 }
 
 QList<MessageDatabaseReader::Picture> MessageDatabaseReader::pictures(const MessageRow& row) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The export's reading of the phone's message database: the statements of both layouts (the old
 // schema of system generations 4 and 5, the handle schema of 6 to 8), the counting pass, the row
@@ -66,6 +67,23 @@ public:
     };
     using RowHandler = std::function<void(const MessageRow&)>;
 
+    // One conversation being read: its statement stays open between rows, so several
+    // conversations can be read side by side on the run's connection.
+    struct Conversation {
+        Service service = Service::Sms;
+        Layout layout = Layout::None;
+        std::unique_ptr<SqliteStatement> statement;
+        QString address; // handle schema: the conversation's address
+        bool first = true;
+        // The handle-schema flag code a row with neither mark keeps. Taken from the run when the
+        // conversation opens and handed back when it finishes; a reader that reads
+        // conversations out of their list order sets it itself.
+        QString carriedFlag;
+
+        Conversation();
+        ~Conversation();
+    };
+
     MessageDatabaseReader();
     ~MessageDatabaseReader();
     MessageDatabaseReader(const MessageDatabaseReader&) = delete;
@@ -102,6 +120,14 @@ public:
     void readSmsConversation(const QStringList& entry, const RowHandler& onRow);
     void readIMessageConversation(const QStringList& entry, const RowHandler& onRow);
 
+    // The same one row at a time: opening logs what reading a conversation logs before its rows
+    // (null when there is nothing to read: another generation, an iMessage statement that did
+    // not prepare); finishing logs what follows them and ends the statement.
+    std::unique_ptr<Conversation> openConversation(Service service, const QStringList& entry);
+    // The next accepted row, or nothing at the end.
+    std::optional<MessageRow> nextRow(Conversation& conversation);
+    void finishConversation(Conversation& conversation);
+
     // The pictures of a row, in the order they are found; empty when export images is off.
     // Call it from the row handler once for every row, at the point the run wants them: the
     // lookup logs its trail, and a generation-5 iMessage's attachment list is decoded (and a
@@ -123,12 +149,14 @@ private:
     int offset() const;
     QString dateSelectorLine() const;
     QString addressForHandle(const QString& sql, const QString& identifier);
-    void readOldSchemaSms(const QStringList& entry, const RowHandler& onRow);
-    std::optional<MessageRow> handleSchemaRow(SqliteStatement& st, Service service,
-                                              const QString& address);
-    void readHandleSchemaSms(const QStringList& entry, const RowHandler& onRow);
-    void readGeneration5IMessage(const QStringList& entry, const RowHandler& onRow);
-    void readHandleSchemaIMessage(const QStringList& entry, const RowHandler& onRow);
+    void readConversation(Service service, const QStringList& entry, const RowHandler& onRow);
+    bool openOldSchemaSms(Conversation& conversation, const QStringList& entry);
+    bool openHandleSchemaSms(Conversation& conversation, const QStringList& entry);
+    bool openGeneration5IMessage(Conversation& conversation, const QStringList& entry);
+    bool openHandleSchemaIMessage(Conversation& conversation, const QStringList& entry);
+    std::optional<MessageRow> oldSchemaSmsRow(SqliteStatement& st);
+    std::optional<MessageRow> generation5IMessageRow(SqliteStatement& st);
+    std::optional<MessageRow> handleSchemaRow(SqliteStatement& st, Conversation& conversation);
     void readMmsParts(MessageRow& row);
     QList<Picture> mmsPictures(const MessageRow& row);
     QList<Picture> handleSchemaPictures(const MessageRow& row);

@@ -134,7 +134,22 @@ QString VelmoraLogger::logFilePath() {
     return QStringLiteral("%1/%2.log").arg(docsPath(), kProductName);
 }
 
+namespace {
+thread_local int mutedScopes = 0;
+} // namespace
+
+VelmoraLogger::MutedScope::MutedScope() {
+    ++mutedScopes;
+}
+
+VelmoraLogger::MutedScope::~MutedScope() {
+    --mutedScopes;
+}
+
 void VelmoraLogger::log(const QString& message, LogSeverity severity) {
+    if (mutedScopes > 0) {
+        return;
+    }
     const QString body = message.isNull() ? QStringLiteral("(null)") : message;
     QString entry;
     switch (severity) {

@@ -23,4 +23,14 @@ public:
     // A null QString is written as "(null)".
     static void log(const QString& message, LogSeverity severity);
     static bool isSimulator();
+
+    // While one lives, the entries of its thread are dropped: for work done a second time
+    // whose trail has already been written once.
+    class MutedScope {
+    public:
+        MutedScope();
+        ~MutedScope();
+        MutedScope(const MutedScope&) = delete;
+        MutedScope& operator=(const MutedScope&) = delete;
+    };
 };
