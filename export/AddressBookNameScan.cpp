@@ -1,6 +1,7 @@
 #include "export/AddressBookNameScan.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/messaging/AddressBookMatcher.h"
 #include "support/ContactsBundleCall.h"
 #include "support/VelmoraLogger.h"
 
@@ -56,14 +57,12 @@ QString AddressBookNameScan::oldGetNameFromAddress(const QString& address) {
         return normalised;
     }
     for (const Entry& entry : *nameAndAddress_) {
-        QString number = entry.value(QStringLiteral("number"));
-        if (!number.contains(u'@')) {
-            number = normalise(number);
-        }
-        if (number.isEmpty()) {
-            continue;
-        }
-        if (number.contains(normalised) || normalised.contains(number)) {
+        const QString number = entry.value(QStringLiteral("number"));
+        // Phone numbers match by their digits (a national form names its international one);
+        // e-mail addresses match whole, ignoring case. A short number such as 112 names only
+        // itself, not every address that happens to contain it.
+        if (AddressBookMatcher::emailMatches(number, address) ||
+            AddressBookMatcher::phoneMatches(number, address)) {
             return entry.value(QStringLiteral("name"));
         }
     }

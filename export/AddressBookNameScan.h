@@ -21,8 +21,9 @@ public:
 
     explicit AddressBookNameScan(AfterBundleCall afterBundleCall = {});
 
-    // The name of the first cache entry whose number contains the normalised address or is
-    // contained in it; otherwise the normalised address.
+    // The name of the first cache entry that names the address (AddressBookMatcher's rule:
+    // phone numbers by their digits, the shorter at least 7 digits long when one ends the other;
+    // e-mail addresses whole, ignoring case); otherwise the normalised address.
     QString oldGetNameFromAddress(const QString& address);
 
     // Absent until the first lookup builds it.

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ReadOnlyDatabase.h"
 #include "platform/messaging/CKIMDBMessageClass.h"
 #include "platform/messaging/CKSMSServiceClass.h"
 #include "platform/messaging/MessagingClassRegistry.h"
@@ -15,10 +16,8 @@
 class ExportNameLookup::MessageDatabase {
 public:
     explicit MessageDatabase(const QString& path) : path_(path) {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY,
-                            nullptr) != SQLITE_OK) {
-            sqlite3_close(db_);
-            db_ = nullptr;
+        db_ = ReadOnlyDatabase::open(path);
+        if (db_ == nullptr) {
             return;
         }
         prepare("SELECT ROWID FROM handle WHERE id like ?", &handle_);

@@ -6,7 +6,6 @@
 #include "platform/foundation/Paths.h"
 #include "support/VelmoraLogger.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <exception>
@@ -25,44 +24,56 @@ const QString kIMessageSent = QStringLiteral("36869");
 
 // Counting statements.
 const char* const kCountOld = "SELECT count(*) FROM message WHERE message.group_id=?";
-const char* const kCountOldRange = "SELECT count(*) FROM message WHERE message.date+%d >= %d AND "
-                                   "message.date+%d <= %d AND message.group_id = ?";
+const char* const kCountOldRange =
+    "SELECT count(*) FROM message WHERE localseconds(message.date) >= %d "
+    "AND localseconds(message.date) <= %d AND message.group_id = ?";
 const char* const kCountHandle = "SELECT count(*) FROM message WHERE message.handle_id=?";
-const char* const kCountHandleRange = "SELECT count(*) FROM message WHERE handle_id=? AND "
-                                      "date+978307200+%d >= %d AND date+978307200+%d <= %d";
+const char* const kCountHandleRange =
+    "SELECT count(*) FROM message WHERE handle_id=? AND "
+    "localseconds(date+978307200) >= %d AND localseconds(date+978307200) <= %d";
 const char* const kCountMadrid = "SELECT count(*) FROM message WHERE madrid_handle=?";
-const char* const kCountMadridRange = "SELECT count(*) FROM message WHERE madrid_handle=? AND "
-                                      "date+978307200+%d >= %d AND date+978307200+%d <= %d";
+const char* const kCountMadridRange =
+    "SELECT count(*) FROM message WHERE madrid_handle=? AND "
+    "localseconds(date+978307200) >= %d AND localseconds(date+978307200) <= %d";
 const char* const kCountIMessage = "SELECT count(*) FROM message WHERE handle_id=?";
 
 // Message statements. The SMS ones end in their first identifier test, to which the tests of
 // further identifiers are appended.
-const char* const kSmsOldHead = "SELECT text,datetime(date+%d,'unixepoch'),address,flags,date,"
-                                "rowid,subject FROM message WHERE ";
-const char* const kSmsOldRange = "date+%d >= %d AND date+%d <= %d AND ";
+// A sent MMS leaves address NULL: its recipient is the member of the row's group.
+const char* const kSmsOldHead =
+    "SELECT text,datetime(localseconds(date),'unixepoch'),ifnull(address,(SELECT "
+    "group_member.address FROM group_member WHERE group_member.group_id=message.group_id AND "
+    "group_member.address IS NOT NULL ORDER BY group_member.ROWID LIMIT 1)),flags,date,rowid,"
+    "subject FROM message WHERE ";
+const char* const kSmsOldRange = "localseconds(date) >= %d AND localseconds(date) <= %d AND ";
 const char* const kSmsOldTest = "message.group_id = ?";
 const char* const kSmsOldMore = " OR group_id = ?";
 const char* const kSmsHandleHead =
-    "SELECT text,datetime(date+978307200+%d,'unixepoch'),is_read,is_sent,date+978307200,rowid,"
+    "SELECT "
+    "text,datetime(localseconds(date+978307200),'unixepoch'),is_read,is_sent,date+978307200,rowid,"
     "subject FROM message WHERE ";
-const char* const kSmsHandleRange = "date+978307200+%d >= %d AND date+978307200+%d <= %d AND ";
+const char* const kSmsHandleRange =
+    "localseconds(date+978307200) >= %d AND localseconds(date+978307200) <= %d AND ";
 const char* const kSmsHandleTest = "message.handle_id = ?";
 const char* const kSmsHandleMore = " OR handle_id = ?";
 const char* const kSmsOrder = " ORDER BY date ASC";
 
 const char* const kMadridMessages =
-    "SELECT text,datetime(date+978307200+%d,'unixepoch'),madrid_handle,madrid_flags,"
+    "SELECT text,datetime(localseconds(date+978307200),'unixepoch'),madrid_handle,madrid_flags,"
     "date+978307200,madrid_attachmentInfo FROM message WHERE madrid_handle=? order by date asc";
 const char* const kMadridMessagesRange =
-    "SELECT text,datetime(date+978307200+%d,'unixepoch'),madrid_handle,madrid_flags,"
+    "SELECT text,datetime(localseconds(date+978307200),'unixepoch'),madrid_handle,madrid_flags,"
     "date+978307200,madrid_attachmentInfo FROM message WHERE madrid_handle=? AND "
-    "date+978307200+%d >= %d AND date+978307200+%d <= %d order by date asc";
+    "localseconds(date+978307200) >= %d AND localseconds(date+978307200) <= %d order by date asc";
 const char* const kIMessageMessages =
-    "SELECT text,datetime(date+978307200+%d,'unixepoch'),is_read,is_sent,date+978307200,rowid "
+    "SELECT "
+    "text,datetime(localseconds(date+978307200),'unixepoch'),is_read,is_sent,date+978307200,rowid "
     "FROM message WHERE handle_id=? order by date asc";
 const char* const kIMessageMessagesRange =
-    "SELECT text,datetime(date+978307200+%d,'unixepoch'),is_read,is_sent,date+978307200,rowid "
-    "FROM message WHERE handle_id=? AND date+978307200+%d >= %d AND date+978307200+%d <= %d "
+    "SELECT "
+    "text,datetime(localseconds(date+978307200),'unixepoch'),is_read,is_sent,date+978307200,rowid "
+    "FROM message WHERE handle_id=? AND localseconds(date+978307200) >= %d AND "
+    "localseconds(date+978307200) <= %d "
     "order by date asc";
 
 // Address statements. The handle's row id is an identifier from the conversation list, so it is
@@ -197,8 +208,7 @@ MessageDatabaseReader::Conversation::Conversation() = default;
 
 MessageDatabaseReader::Conversation::~Conversation() = default;
 
-MessageDatabaseReader::MessageDatabaseReader() : offsetProvider_(&localTimeZoneOffset) {
-}
+MessageDatabaseReader::MessageDatabaseReader() = default;
 
 MessageDatabaseReader::~MessageDatabaseReader() = default;
 
@@ -215,18 +225,6 @@ MessageDatabaseReader::Layout MessageDatabaseReader::smsLayout() {
 
 MessageDatabaseReader::Layout MessageDatabaseReader::iMessageLayout() {
     return layoutFor(systemGeneration(), true);
-}
-
-int MessageDatabaseReader::localTimeZoneOffset() {
-    return QDateTime::currentDateTime().offsetFromUtc();
-}
-
-void MessageDatabaseReader::setTimeZoneOffsetProvider(std::function<int()> provider) {
-    offsetProvider_ = provider ? std::move(provider) : std::function<int()>(&localTimeZoneOffset);
-}
-
-int MessageDatabaseReader::offset() const {
-    return offsetProvider_();
 }
 
 bool MessageDatabaseReader::open(const QString& path) {
@@ -265,7 +263,6 @@ int MessageDatabaseReader::countMessages(const QList<QStringList>& gids,
                                          const QList<QStringList>& guids) {
     int total = 0;
     try {
-        const qint64 off = offset();
         const qint64 from = static_cast<qint32>(options_.fromDate);
         const qint64 to = static_cast<qint32>(options_.toDate) + kOneDay;
         auto countOne = [&](const QString& statement, const QString& identifier,
@@ -287,13 +284,12 @@ int MessageDatabaseReader::countMessages(const QList<QStringList>& gids,
                 QString statement;
                 switch (smsLayout()) {
                 case Layout::OldSchema:
-                    statement = options_.dateSelector ? fill(kCountOldRange, {off, from, off, to})
-                                                      : sql(kCountOld);
+                    statement =
+                        options_.dateSelector ? fill(kCountOldRange, {from, to}) : sql(kCountOld);
                     break;
                 case Layout::HandleSchema:
-                    statement = options_.dateSelector
-                                    ? fill(kCountHandleRange, {off, from, off, to})
-                                    : sql(kCountHandle);
+                    statement = options_.dateSelector ? fill(kCountHandleRange, {from, to})
+                                                      : sql(kCountHandle);
                     break;
                 case Layout::None:
                     continue;
@@ -306,14 +302,12 @@ int MessageDatabaseReader::countMessages(const QList<QStringList>& gids,
                 QString statement;
                 switch (iMessageLayout()) {
                 case Layout::OldSchema:
-                    statement = options_.dateSelector
-                                    ? fill(kCountMadridRange, {off, from, off, to})
-                                    : sql(kCountMadrid);
+                    statement = options_.dateSelector ? fill(kCountMadridRange, {from, to})
+                                                      : sql(kCountMadrid);
                     break;
                 case Layout::HandleSchema:
-                    statement = options_.dateSelector
-                                    ? fill(kCountHandleRange, {off, from, off, to})
-                                    : sql(kCountIMessage);
+                    statement = options_.dateSelector ? fill(kCountHandleRange, {from, to})
+                                                      : sql(kCountIMessage);
                     break;
                 case Layout::None:
                     continue;
@@ -385,11 +379,11 @@ namespace {
 // An SMS conversation's statement covers all its identifiers; with the date range on, the
 // identifier tests are bracketed so that the range applies to each of them.
 QString smsStatement(const char* head, const char* range, const char* test, const char* more,
-                     bool dateSelector, qint64 off, qint64 from, qint64 to, qsizetype count) {
-    QString statement = fill(head, {off});
+                     bool dateSelector, qint64 from, qint64 to, qsizetype count) {
+    QString statement = sql(head);
     const bool bracket = dateSelector && count > 1;
     if (dateSelector) {
-        statement += fill(range, {off, from, off, to});
+        statement += fill(range, {from, to});
     }
     if (bracket) {
         statement += u'(';
@@ -472,10 +466,9 @@ MessageDatabaseReader::nextRow(Conversation& conversation) {
 }
 
 bool MessageDatabaseReader::openOldSchemaSms(Conversation& conversation, const QStringList& entry) {
-    const qint64 off = offset();
     const QString statement =
         smsStatement(kSmsOldHead, kSmsOldRange, kSmsOldTest, kSmsOldMore, options_.dateSelector,
-                     off, static_cast<qint32>(options_.fromDate),
+                     static_cast<qint32>(options_.fromDate),
                      static_cast<qint32>(options_.toDate) + kOneDay, entry.size());
     logDev(dateSelectorLine());
     VelmoraLogger::log(QStringLiteral("Loading messages for gid:%1").arg(orNull(entry.value(0))),
@@ -579,10 +572,9 @@ MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Conversation& conver
 bool MessageDatabaseReader::openHandleSchemaSms(Conversation& conversation,
                                                 const QStringList& entry) {
     const bool streaming = options_.run == Run::Streaming;
-    const qint64 off = offset();
     const QString statement =
         smsStatement(kSmsHandleHead, kSmsHandleRange, kSmsHandleTest, kSmsHandleMore,
-                     options_.dateSelector, off, static_cast<qint32>(options_.fromDate),
+                     options_.dateSelector, static_cast<qint32>(options_.fromDate),
                      static_cast<qint32>(options_.toDate) + kOneDay, entry.size());
     logDev(dateSelectorLine());
     if (!streaming) {
@@ -612,12 +604,11 @@ bool MessageDatabaseReader::openGeneration5IMessage(Conversation& conversation,
     const QString identifier = entry.value(0);
     VelmoraLogger::log(QStringLiteral("Loading messages for GUID:%1").arg(orNull(identifier)),
                        Severity::Info);
-    const qint64 off = offset();
     const QString statement =
         options_.dateSelector
-            ? fill(kMadridMessagesRange, {off, off, static_cast<qint32>(options_.fromDate), off,
+            ? fill(kMadridMessagesRange, {static_cast<qint32>(options_.fromDate),
                                           static_cast<qint32>(options_.toDate) + kOneDay})
-            : fill(kMadridMessages, {off});
+            : sql(kMadridMessages);
     logDev(dateSelectorLine());
     conversation.statement = std::make_unique<SqliteStatement>(db_.handle(), statement);
     if (!conversation.statement->isValid()) {
@@ -658,16 +649,15 @@ bool MessageDatabaseReader::openHandleSchemaIMessage(Conversation& conversation,
             QStringLiteral("OS 6 loading messages for GUID:%1").arg(orNull(identifier)),
             Severity::Info);
     }
-    const qint64 off = offset();
     if (!streaming) {
         conversation.address = addressForHandle(sql(kAddressStreaming), identifier);
         logDev(QStringLiteral("OLD EXTRACTOR ADDRESS %1").arg(logAddress(conversation.address)));
     }
     const QString statement =
         options_.dateSelector
-            ? fill(kIMessageMessagesRange, {off, off, static_cast<qint32>(options_.fromDate), off,
+            ? fill(kIMessageMessagesRange, {static_cast<qint32>(options_.fromDate),
                                             static_cast<qint32>(options_.toDate) + kOneDay})
-            : fill(kIMessageMessages, {off});
+            : sql(kIMessageMessages);
     logDev(dateSelectorLine());
     conversation.statement = std::make_unique<SqliteStatement>(db_.handle(), statement);
     if (!conversation.statement->isValid()) {

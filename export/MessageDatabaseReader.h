@@ -95,9 +95,6 @@ public:
     // By the leading character of the system version, read afresh at every call.
     static Layout smsLayout();
     static Layout iMessageLayout();
-    static int localTimeZoneOffset();
-    // Tests pin the offset; by default the local time zone's current offset is taken.
-    void setTimeZoneOffsetProvider(std::function<int()> provider);
 
     void setOptions(const Options& options) { options_ = options; }
     const Options& options() const { return options_; }
@@ -146,7 +143,6 @@ public:
     static QString mmsPartsFolder(int partGroupId, int rowid);
 
 private:
-    int offset() const;
     QString dateSelectorLine() const;
     QString addressForHandle(const QString& sql, const QString& identifier);
     void readConversation(Service service, const QStringList& entry, const RowHandler& onRow);
@@ -168,7 +164,6 @@ private:
     // so it is finalized first.
     std::unique_ptr<SqliteStatement> attachments_;
     Options options_;
-    std::function<int()> offsetProvider_;
     // A handle-schema row whose read and sent marks are both clear keeps the code of the row
     // before it of the same service, across conversations; a run starts from "received".
     QString lastSmsFlag_;

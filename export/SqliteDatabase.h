@@ -4,8 +4,9 @@
 
 struct sqlite3;
 
-// One read-only connection to a phone database. The phone's files are never written, so the
-// connection is opened without write access and never creates a missing file.
+// One read-only connection to a phone database. The phone's files are never written: the
+// connection never creates a missing file, and a database SQLite would write beside (WAL) is
+// read from a private snapshot.
 class SqliteDatabase {
 public:
     SqliteDatabase() = default;

@@ -9,12 +9,10 @@
 namespace {
 constexpr qint64 kDay = 86400;
 
-QString rangeCondition(const WhatsappDatabaseReader::DateRange& range, int tz) {
-    return QStringLiteral(
-               " AND ZMESSAGEDATE+978307200+%1 >= %2 AND ZMESSAGEDATE+978307200+%3 <= %4")
-        .arg(tz)
+QString rangeCondition(const WhatsappDatabaseReader::DateRange& range) {
+    return QStringLiteral(" AND localseconds(ZMESSAGEDATE+978307200) >= %1 AND "
+                          "localseconds(ZMESSAGEDATE+978307200) <= %2")
         .arg(range.from)
-        .arg(tz)
         .arg(range.to + kDay);
 }
 
@@ -72,10 +70,10 @@ int WhatsappDatabaseReader::chatKey(const QString& jid) {
     return statement.step() ? statement.integer(0) : 0;
 }
 
-qint64 WhatsappDatabaseReader::countMessages(int chatKey, const DateRange& range, int tz) {
+qint64 WhatsappDatabaseReader::countMessages(int chatKey, const DateRange& range) {
     QString sql = QStringLiteral("SELECT count(*) FROM ZWAMESSAGE WHERE ZCHATSESSION=?");
     if (range.on) {
-        sql += rangeCondition(range, tz) + QStringLiteral(" order by ZMESSAGEDATE asc");
+        sql += rangeCondition(range) + QStringLiteral(" order by ZMESSAGEDATE asc");
         VelmoraLogger::log(QStringLiteral("Date selector is on"), Severity::Dev);
     }
     SqliteStatement statement(db_.handle(), sql);
@@ -87,14 +85,14 @@ qint64 WhatsappDatabaseReader::countMessages(int chatKey, const DateRange& range
     return row ? qint64(statement.integer(0)) : 0;
 }
 
-bool WhatsappDatabaseReader::readMessages(int chatKey, const DateRange& range, int tz,
+bool WhatsappDatabaseReader::readMessages(int chatKey, const DateRange& range,
                                           const std::function<void(const Message&)>& onMessage) {
-    QString sql = QStringLiteral("SELECT ZTEXT,datetime(ZMESSAGEDATE+978307200+%1,'unixepoch'),"
-                                 "ZFROMJID,ZMESSAGEDATE+978307200,ZISFROMME,ZMEDIAITEM,ZPUSHNAME,"
-                                 "ZGROUPMEMBER FROM ZWAMESSAGE WHERE ZCHATSESSION=?")
-                      .arg(tz);
+    QString sql = QStringLiteral(
+        "SELECT ZTEXT,datetime(localseconds(ZMESSAGEDATE+978307200),"
+        "'unixepoch'),ZFROMJID,ZMESSAGEDATE+978307200,ZISFROMME,ZMEDIAITEM,ZPUSHNAME,"
+        "ZGROUPMEMBER FROM ZWAMESSAGE WHERE ZCHATSESSION=?");
     if (range.on) {
-        sql += rangeCondition(range, tz);
+        sql += rangeCondition(range);
         VelmoraLogger::log(QStringLiteral("Date selector is on"), Severity::Dev);
     } else {
         VelmoraLogger::log(QStringLiteral("Date selector is off"), Severity::Dev);

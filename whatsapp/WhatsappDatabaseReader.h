@@ -23,8 +23,8 @@ public:
         QString name;
     };
 
-    // With `on`, keep messages whose local time lies in [from, to + 86400] (seconds since 1970;
-    // `to` is the chosen end day's start).
+    // With `on`, keep messages whose local time (with the zone's offset at that moment) lies in
+    // [from, to + 86400], in seconds since 1970; `to` is the chosen end day's start.
     struct DateRange {
         bool on = false;
         qint64 from = 0;
@@ -57,11 +57,11 @@ public:
     QList<Chat> chats();
     // The key (Z_PK) of the chat whose JID matches, 0 when there is none.
     int chatKey(const QString& jid);
-    // Messages of the chat within the range; tz is the local offset in seconds.
-    qint64 countMessages(int chatKey, const DateRange& range, int tz);
+    // Messages of the chat within the range.
+    qint64 countMessages(int chatKey, const DateRange& range);
     // Calls onMessage for each message of the chat in date order; false when the statement does
     // not prepare (a store that is not WhatsApp's).
-    bool readMessages(int chatKey, const DateRange& range, int tz,
+    bool readMessages(int chatKey, const DateRange& range,
                       const std::function<void(const Message&)>& onMessage);
     // " name(+number)" for every group member, or for the partner of a one-to-one chat.
     QString memberText(int chatKey);

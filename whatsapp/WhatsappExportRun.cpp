@@ -1,7 +1,6 @@
 #include "whatsapp/WhatsappExportRun.h"
 
 #include "export/ExportFileNames.h"
-#include "export/MessageDatabaseReader.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/pdf/PdfFont.h"
 #include "support/VelmoraLogger.h"
@@ -26,13 +25,7 @@ QColor black() {
 
 WhatsappExportRun::WhatsappExportRun(MessagePdfRenderer& renderer, WhatsappDatabaseReader& reader,
                                      StreamingExportRun::Canvas& canvas)
-    : renderer_(renderer), reader_(reader), canvas_(canvas),
-      offsetProvider_(&MessageDatabaseReader::localTimeZoneOffset) {
-}
-
-void WhatsappExportRun::setTimeZoneOffsetProvider(std::function<int()> provider) {
-    offsetProvider_ = provider ? std::move(provider)
-                               : std::function<int()>(&MessageDatabaseReader::localTimeZoneOffset);
+    : renderer_(renderer), reader_(reader), canvas_(canvas) {
 }
 
 QColor WhatsappExportRun::colorFromPreference(const QString& triple) {
@@ -93,12 +86,11 @@ bool WhatsappExportRun::run(const Request& request) {
     QHash<QString, int> keys;
     try {
         for (const QString& jid : request.jids) {
-            const int tz = offsetProvider_();
             VelmoraLogger::log(QStringLiteral("checking messages for %1").arg(jid), Severity::Dev);
             const int key = reader_.chatKey(jid);
             keys.insert(jid, key);
             renderer_.setTotalMessages(renderer_.totalMessages() +
-                                       reader_.countMessages(key, request.range, tz));
+                                       reader_.countMessages(key, request.range));
         }
     } catch (const std::exception& e) {
         VelmoraLogger::log(QString::fromLocal8Bit(e.what()), Severity::Critical);
@@ -111,10 +103,9 @@ bool WhatsappExportRun::run(const Request& request) {
         for (const QString& jid : request.jids) {
             VelmoraLogger::log(QStringLiteral("Loading messages for GUID:%1").arg(jid),
                                Severity::Info);
-            const int tz = offsetProvider_();
             const int key = keys.contains(jid) ? keys.value(jid) : reader_.chatKey(jid);
             bool introduced = false;
-            reader_.readMessages(key, request.range, tz,
+            reader_.readMessages(key, request.range,
                                  [&](const WhatsappDatabaseReader::Message& message) {
                                      drawMessage(key, message, introduced, request);
                                  });

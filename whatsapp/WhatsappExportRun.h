@@ -27,9 +27,6 @@ public:
     WhatsappExportRun(MessagePdfRenderer& renderer, WhatsappDatabaseReader& reader,
                       StreamingExportRun::Canvas& canvas);
 
-    // The local time zone's offset in seconds; tests pin it.
-    void setTimeZoneOffsetProvider(std::function<int()> provider);
-
     // Opens the store, begins file 0 with its numbered and framed first page, counts, draws
     // every chat and closes the file. False, with no file begun, when the store does not open.
     bool run(const Request& request);
@@ -51,6 +48,5 @@ private:
     MessagePdfRenderer& renderer_;
     WhatsappDatabaseReader& reader_;
     StreamingExportRun::Canvas& canvas_;
-    std::function<int()> offsetProvider_;
     float y_ = MessagePdfRenderer::kFirstY;
 };

@@ -30,10 +30,6 @@ bool WhatsappMessagesViewController::shouldAutorotateToInterfaceOrientation(
     return orientation == InterfaceOrientation::Portrait;
 }
 
-void WhatsappMessagesViewController::setTimeZoneOffsetProvider(std::function<int()> provider) {
-    offsetProvider_ = std::move(provider);
-}
-
 void WhatsappMessagesViewController::loadMessagesForAddress() {
     if (generating) {
         return;
@@ -59,9 +55,6 @@ void WhatsappMessagesViewController::loadMessagesForAddress() {
 
     ExportScreenCanvas canvas(*this);
     WhatsappExportRun run(*renderer_, *wapReader_, canvas);
-    if (offsetProvider_) {
-        run.setTimeZoneOffsetProvider(offsetProvider_);
-    }
     run.run(request);
     finishGeneration(renderer_->extractionCounter(), false);
 }

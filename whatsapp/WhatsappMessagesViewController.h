@@ -31,11 +31,7 @@ public:
     QString wapDBPath() const { return wapDBPath_; }
     void setWapDBPath(const QString& path) { wapDBPath_ = path; }
 
-    // The local time zone's offset for the run's dates; tests pin it.
-    void setTimeZoneOffsetProvider(std::function<int()> provider);
-
 private:
     QString wapDBPath_;
     std::unique_ptr<WhatsappDatabaseReader> wapReader_;
-    std::function<int()> offsetProvider_;
 };

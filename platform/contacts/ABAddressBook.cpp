@@ -5,6 +5,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ReadOnlyDatabase.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -182,10 +183,8 @@ ABAddressBookRef ABAddressBook::createWithDatabase(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         return nullptr;
     }
-    sqlite3* db = nullptr;
-    const QByteArray file = QFile::encodeName(path);
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-        !looksLikeAddressBook(db)) {
+    sqlite3* db = ReadOnlyDatabase::open(path);
+    if (db == nullptr || !looksLikeAddressBook(db)) {
         sqlite3_close(db);
         return nullptr;
     }

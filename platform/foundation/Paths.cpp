@@ -3,8 +3,10 @@
 #include "platform/foundation/PlatformSettings.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 QString Paths::sandbox() {
@@ -58,6 +60,55 @@ QString Paths::pathForResource(const QString& name, const QString& type) {
     return QFileInfo::exists(path) ? path : QString();
 }
 
+namespace {
+
+// This application's own phone folder: its data folder, log, marker, preferences and output.
+const QStringList kOwnFolder = {QStringLiteral("var"), QStringLiteral("mobile"),
+                                QStringLiteral("Library"), QStringLiteral("Papyrant")};
+
+bool isInside(const QString& canonicalRoot, const QString& canonicalPath) {
+    return canonicalPath == canonicalRoot ||
+           canonicalPath.startsWith(canonicalRoot.endsWith(u'/') ? canonicalRoot
+                                                                 : canonicalRoot + u'/');
+}
+
+// True when path, once every link on the way is followed, stays under root. A path that does not
+// exist (yet) is judged by the nearest folder above it that does.
+bool staysInside(const QString& root, const QString& path) {
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    if (canonicalRoot.isEmpty()) {
+        return true; // nothing there to leave through
+    }
+    QString probe = path;
+    while (!QFileInfo::exists(probe)) {
+        const QString parent = QFileInfo(probe).path();
+        if (parent == probe || probe.size() <= root.size()) {
+            return true;
+        }
+        probe = parent;
+    }
+    return isInside(canonicalRoot, QFileInfo(probe).canonicalFilePath());
+}
+
+} // namespace
+
+QString Paths::applicationFolder() {
+    const QString root = deviceRoot();
+    const QString ownRoot = sandbox() + QStringLiteral("/device");
+    if (root == ownRoot) {
+        return ownRoot + u'/' + kOwnFolder.join(u'/');
+    }
+    // A phone's file system is input only: our folder for it lives in the sandbox, one per root.
+    const QString canonical = QFileInfo(root).canonicalFilePath();
+    const QString identity = canonical.isEmpty() ? QDir::cleanPath(root) : canonical;
+    QString name = QFileInfo(identity).fileName();
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    const QByteArray digest =
+        QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    return sandbox() + QStringLiteral("/devices/") + name + u'-' + QString::fromLatin1(digest) +
+           QStringLiteral("/Papyrant");
+}
+
 QString Paths::resolvePhonePath(const QString& phonePath) {
     QString path = phonePath;
     if (path == u'~' || path.startsWith(QStringLiteral("~/"))) {
@@ -66,7 +117,7 @@ QString Paths::resolvePhonePath(const QString& phonePath) {
     if (!path.startsWith(u'/')) {
         return {};
     }
-    // On the phone /var is a link to /private/var; a copied file system keeps the short form.
+    // On the phone /var is a link to /private/var; a copied file system holds either form.
     if (path.startsWith(QStringLiteral("/private/var/")) ||
         path == QStringLiteral("/private/var")) {
         path = path.mid(8);
@@ -87,5 +138,21 @@ QString Paths::resolvePhonePath(const QString& phonePath) {
     }
     const QString trailing =
         path.endsWith(u'/') && !kept.isEmpty() ? QStringLiteral("/") : QString();
-    return deviceRoot() + u'/' + kept.join(u'/') + trailing;
+    if (kept.mid(0, kOwnFolder.size()) == kOwnFolder) {
+        const QStringList rest = kept.mid(kOwnFolder.size());
+        return applicationFolder() + (rest.isEmpty() ? QString() : u'/' + rest.join(u'/')) +
+               trailing;
+    }
+    const QString root = deviceRoot();
+    if (!kept.isEmpty() && kept.first() == QStringLiteral("var")) {
+        const QString shortForm = root + QStringLiteral("/var");
+        const QString longForm = root + QStringLiteral("/private/var");
+        const bool shortUsable = QFileInfo(shortForm).isDir() && staysInside(root, shortForm);
+        if (!shortUsable && QFileInfo(longForm).isDir()) {
+            kept.prepend(QStringLiteral("private"));
+        }
+    }
+    const QString resolved = root + u'/' + kept.join(u'/') + trailing;
+    // A link inside the root that points out of it is not followed.
+    return staysInside(root, resolved) ? resolved : QString();
 }

@@ -22,7 +22,13 @@ public:
     // A resource of the bundle ("Translations", "plist") or an empty string when it is missing.
     static QString pathForResource(const QString& name, const QString& type);
     // Maps an absolute phone path ("/var/mobile/...", "/private/var/mobile/...", "~/Library/...")
-    // to the device root. A path with ".." segments that would leave the root, or a relative
-    // path, gives an empty string: callers treat it as missing.
+    // to the device root, where "var" may be a folder or link of its own or only exist as
+    // "private/var". A path with ".." segments that would leave the root, a path that leaves it
+    // through a link, or a relative path gives an empty string: callers treat it as missing.
+    // The application's own folder ("/var/mobile/Library/Papyrant") maps to applicationFolder().
     static QString resolvePhonePath(const QString& phonePath);
+    // Where the application's own phone folder lives: under the sandbox's own device root in
+    // simulator mode; for any other device root (input only) a folder of the sandbox,
+    // <sandbox>/devices/<root name>-<hash of its path>/Papyrant, one per device root.
+    static QString applicationFolder();
 };

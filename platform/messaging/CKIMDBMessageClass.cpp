@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ReadOnlyDatabase.h"
 #include "platform/messaging/AddressBookMatcher.h"
 
 #include <QFile>
@@ -38,8 +39,8 @@ public:
             return stmt_;
         }
         close();
-        if (sqlite3_open_v2(encoded.constData(), &db_, SQLITE_OPEN_READONLY, nullptr) !=
-                SQLITE_OK ||
+        db_ = ReadOnlyDatabase::open(dbPath);
+        if (db_ == nullptr ||
             sqlite3_prepare_v2(db_,
                                "SELECT handle.id FROM message JOIN handle "
                                "ON handle.ROWID = message.handle_id WHERE message.ROWID = ?",

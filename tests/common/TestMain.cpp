@@ -1,4 +1,7 @@
+#include "platform/foundation/LocalTime.h"
+
 #include <QApplication>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 // Every suite runs inside a (headless) application object, so widgets, timers and the main
@@ -13,6 +16,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("PAPYRANT_TEST_TMP")) {
         qputenv("PAPYRANT_TEST_TMP", PAPYRANT_BUILD_DIR "/test-tmp");
     }
+    // Header dates and date ranges come out the same on every machine.
+    LocalTime::setTimeZone(QTimeZone::utc());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -59,7 +59,7 @@ struct Phone {
 
 } // namespace
 
-TEST(ExportNameLookup, AddressBookScanMatchesNormalisedNumbersBothWays) {
+TEST(ExportNameLookup, AddressBookScanMatchesNumbersByDigitsAndEmailsWhole) {
     Phone phone(QStringLiteral("7.1.2"));
     ExportNameLookup lookup;
     const struct {
@@ -69,17 +69,19 @@ TEST(ExportNameLookup, AddressBookScanMatchesNormalisedNumbersBothWays) {
         {QStringLiteral("+39 333-1234567"), QStringLiteral("Maria Rossi")},
         {QStringLiteral("1234567"), QStringLiteral("Maria Rossi")},
         {QStringLiteral("maria.rossi@example.it"), QStringLiteral("Maria Rossi")},
-        // Brackets are not removed, so this number never matches its contact.
-        {QStringLiteral("5551234567"), QStringLiteral("5551234567")},
+        {QStringLiteral("5551234567"), QStringLiteral("Bob Jones")},
         {QStringLiteral("+39 02 8889990"), QStringLiteral("Unknown")},
         {QStringLiteral("+81 90-1234-5678"), QStringLiteral("優子 山田")},
         {QStringLiteral("+44 20 7946 0958"), QStringLiteral("Иванов")},
         {QStringLiteral("0501234567"), QStringLiteral("سامي حداد")},
         {QStringLiteral("lena@example.de"), QStringLiteral("Lena Vogel")},
-        // The looked-up address loses "-" and "+", the stored e-mail keeps them.
-        {QStringLiteral("bob-jones+sms@example.com"), QStringLiteral("bobjonessms@example.com")},
+        {QStringLiteral("bob-jones+sms@example.com"), QStringLiteral("Bob Jones")},
+        {QStringLiteral("BOB-JONES+SMS@EXAMPLE.COM"), QStringLiteral("Bob Jones")},
+        {QStringLiteral("jones+sms@example.com"), QStringLiteral("jonessms@example.com")},
         {QStringLiteral("+39 333 9999999"), QStringLiteral("393339999999")},
-        {QStringLiteral("Maria.Rossi@example.it"), QStringLiteral("Maria.Rossi@example.it")},
+        {QStringLiteral("Maria.Rossi@example.it"), QStringLiteral("Maria Rossi")},
+        // Six trailing digits are too few to name anyone.
+        {QStringLiteral("234567"), QStringLiteral("234567")},
         {QStringLiteral(" - + "), QString()},
     };
     for (const auto& c : cases) {
@@ -118,14 +120,15 @@ TEST(ExportNameLookup, CacheListsPhonesThenEmailsOfEachPersonInStoredOrder) {
     EXPECT_TRUE(phone.madeBundleCall());
 }
 
-TEST(ExportNameLookup, ShortNumbersMatchEveryAddressHoldingThemAndTheFirstEntryWins) {
+TEST(ExportNameLookup, ShortNumbersNameOnlyThemselvesAndFormattedNumbersTheirDigits) {
     Phone phone(QStringLiteral("7.0"));
     QFile extra(phone.sandbox.root() + QStringLiteral("/extra.sql"));
     ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
     extra.write("INSERT INTO ABPerson (ROWID, First, Last) VALUES (20, 'Emergency', NULL), "
-                "(21, 'Carabinieri', NULL);\n"
+                "(21, 'Carabinieri', NULL), (22, 'Dana', 'Park'), (23, 'Ann', 'Bee');\n"
                 "INSERT INTO ABMultiValue (UID, record_id, property, value) VALUES "
-                "(40, 20, 3, '112'), (41, 21, 3, '112');\n");
+                "(40, 20, 3, '112'), (41, 21, 3, '112'), (42, 22, 3, '(919) 579-0479'), "
+                "(43, 23, 4, 'a-b@x.org');\n");
     extra.close();
     QFile fixture(TestSandbox::fixture(QStringLiteral("addressbook.sql")));
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
@@ -139,11 +142,21 @@ TEST(ExportNameLookup, ShortNumbersMatchEveryAddressHoldingThemAndTheFirstEntryW
         TestSandbox::buildDatabase(combined.fileName(), phone.sandbox.phonePath(kAddressBook)));
 
     ExportNameLookup lookup;
-    EXPECT_EQ(lookup.oldGetNameFromAddress(QStringLiteral("+49 30 112 555")),
-              QStringLiteral("Emergency"));
-    EXPECT_EQ(lookup.oldGetNameFromAddress(QStringLiteral("112")), QStringLiteral("Emergency"));
-    EXPECT_EQ(lookup.oldGetNameFromAddress(QStringLiteral("+39 333 1234567")),
-              QStringLiteral("Maria Rossi"));
+    const struct {
+        QString address;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("+49 30 112 555"), QStringLiteral("4930112555")},
+        {QStringLiteral("112"), QStringLiteral("Emergency")},
+        {QStringLiteral("+19195790479"), QStringLiteral("Dana Park")},
+        {QStringLiteral("919.579.0479"), QStringLiteral("Dana Park")},
+        {QStringLiteral("a-b@x.org"), QStringLiteral("Ann Bee")},
+        {QStringLiteral("ab@x.org"), QStringLiteral("ab@x.org")},
+        {QStringLiteral("+39 333 1234567"), QStringLiteral("Maria Rossi")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lookup.oldGetNameFromAddress(c.address), c.name) << c.address.toStdString();
+    }
 }
 
 TEST(ExportNameLookup, GetNameAnswersARepeatedAddressFromTheNamesCache) {

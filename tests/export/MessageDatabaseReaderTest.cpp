@@ -1,6 +1,7 @@
 #include "export/MessageDatabaseReader.h"
 
 #include "platform/foundation/Paths.h"
+#include "tests/common/PinnedTimeZone.h"
 #include "tests/export/MessageDbTestSupport.h"
 
 #include <QFile>
@@ -12,7 +13,6 @@ using Reader = MessageDatabaseReader;
 struct OpenReader {
     OpenReader(const QString& version, const QString& sql, Reader::Options options = {})
         : fixture(version, sql) {
-        reader.setTimeZoneOffsetProvider([] { return 0; });
         reader.setOptions(options);
         opened = fixture.built && reader.open(fixture.dbPath);
     }
@@ -91,14 +91,14 @@ TEST(MessageDatabaseReader, OldSchemaDateFilterAppliesToEveryGroupAndEndsOneDayA
     EXPECT_EQ(texts(rows), (QStringList{QStringLiteral("Hello from group seven"),
                                         QStringLiteral("Group nine, in between"),
                                         QStringLiteral("Reply in seven")}));
-    EXPECT_EQ(r.reader.countMessages({{QStringLiteral("7"), QStringLiteral("9")}}, {}), 5)
-        << "counting keeps rows the row tests later drop (5 and 6)";
+    EXPECT_EQ(r.reader.countMessages({{QStringLiteral("7"), QStringLiteral("9")}}, {}), 4)
+        << "counting keeps rows the row tests later drop (5)";
 }
 
 TEST(MessageDatabaseReader, LocalOffsetShiftsDateTextAndFilter) {
     OpenReader r(QStringLiteral("4.3"), QStringLiteral("sms4.sql"),
                  range(1300003600, 1300003700 - 86400));
-    r.reader.setTimeZoneOffsetProvider([] { return 3600; });
+    const PinnedTimeZone zone(QTimeZone(3600));
     ASSERT_TRUE(r.opened);
     const auto rows = readSms(r.reader, {{QStringLiteral("7")}});
     ASSERT_EQ(texts(rows), (QStringList{QStringLiteral("Hello from group seven"),
@@ -148,10 +148,10 @@ TEST(MessageDatabaseReader, Generation4CountsSmsOnlyAndReadsNoIMessage) {
     ASSERT_TRUE(r.opened);
     const QList<QStringList> gids{{QStringLiteral("7"), QStringLiteral("9")},
                                   {QStringLiteral("11")}};
-    EXPECT_EQ(r.reader.countMessages(gids, {{QStringLiteral("anna@example.com")}}), 15);
+    EXPECT_EQ(r.reader.countMessages(gids, {{QStringLiteral("anna@example.com")}}), 14);
     EXPECT_TRUE(readIMessage(r.reader, {{QStringLiteral("anna@example.com")}}).empty());
     const QStringList log = MessageDbFixture::logLines();
-    EXPECT_TRUE(log.contains(QStringLiteral("DEV:WE SHOULD EXTRACT 15 MESSAGES")));
+    EXPECT_TRUE(log.contains(QStringLiteral("DEV:WE SHOULD EXTRACT 14 MESSAGES")));
     EXPECT_FALSE(log.join(u'\n').contains(QStringLiteral("COUNTER ERROR")));
 }
 
@@ -558,9 +558,10 @@ TEST(MessageDatabaseReader, StreamingRunLogsHandleStatementAndIMessageSteps) {
     EXPECT_TRUE(readIMessage(r.reader, {}).empty());
     const QStringList log = MessageDbFixture::logLines();
     EXPECT_TRUE(log.contains(
-        QStringLiteral("DEV:SELECT text,datetime(date+978307200+0,'unixepoch'),is_read,is_sent,"
-                       "date+978307200,rowid,subject FROM message WHERE date+978307200+0 >= "
-                       "1378307200 AND date+978307200+0 <= 1378310260 AND (message.handle_id = "
+        QStringLiteral("DEV:SELECT text,datetime(localseconds(date+978307200),'unixepoch'),"
+                       "is_read,is_sent,date+978307200,rowid,subject FROM message WHERE "
+                       "localseconds(date+978307200) >= 1378307200 AND "
+                       "localseconds(date+978307200) <= 1378310260 AND (message.handle_id = "
                        "? OR handle_id = ?) ORDER BY date ASC")));
     EXPECT_TRUE(log.contains(QStringLiteral("DEV:Date selector is on")));
     EXPECT_TRUE(log.contains(QStringLiteral("Loading messages for gid:1")));

@@ -56,7 +56,6 @@ TEST(StreamingExportRun, RetriesABlockAtTheTopAfterANewPageAndMovesAPictureThatD
 
     MessagePdfRenderer renderer;
     MessageDatabaseReader reader;
-    reader.setTimeZoneOffsetProvider([] { return 0; });
     ScriptedCanvas canvas;
     canvas.newPageAtText = {2}; // the first message block does not fit
     StreamingExportRun::Request request;

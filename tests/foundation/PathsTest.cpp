@@ -5,6 +5,7 @@
 #include "platform/foundation/PlatformSettings.h"
 #include "tests/common/TestSandbox.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 TEST(Paths, ResolvesPhonePathsUnderTheDeviceRootAndRefusesEscapes) {
@@ -66,4 +67,49 @@ TEST(Device, ReadsTheSystemVersionOfTheDeviceRootUnlessOverridden) {
 
     qputenv("PAPYRANT_SYSTEM_VERSION", "7.1.2");
     EXPECT_EQ(Device::systemVersion(), QStringLiteral("7.1.2"));
+}
+
+// Extractions come with "private/var" at the top and no "var" link, or with links of their own.
+// Whatever is resolved stays inside the root; the application's own folder lives in the sandbox.
+TEST(Paths, FindsPrivateVarWithoutVarLinkAndNeverLeavesTheRoot) {
+    TestSandbox sandbox;
+    const QString root = sandbox.root() + QStringLiteral("/extraction");
+    const QString sms = root + QStringLiteral("/private/var/mobile/Library/SMS");
+    const QString outside = sandbox.root() + QStringLiteral("/outside");
+    ASSERT_TRUE(FileManager::createDirectory(sms + QStringLiteral("/Attachments/inner")));
+    ASSERT_TRUE(FileManager::createDirectory(outside));
+    ASSERT_TRUE(FileManager::writeFileAtomically(outside + QStringLiteral("/secret.jpg"), "x"));
+    ASSERT_TRUE(QFile::link(outside, sms + QStringLiteral("/Attachments/away")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("inner"), sms + QStringLiteral("/Attachments/near")));
+    // An absolute "var" link means the phone's own /private/var, not this machine's.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), root + QStringLiteral("/var")));
+    qputenv("PAPYRANT_DEVICE_ROOT", root.toUtf8());
+
+    const struct {
+        const char* phonePath;
+        QString expected;
+    } cases[] = {
+        {"/var/mobile/Library/SMS/sms.db", sms + QStringLiteral("/sms.db")},
+        {"/private/var/mobile/Library/SMS/sms.db", sms + QStringLiteral("/sms.db")},
+        {"~/Library/SMS/Attachments/near/a.jpg", sms + QStringLiteral("/Attachments/near/a.jpg")},
+        {"~/Library/SMS/Attachments/away/secret.jpg", QString()},
+        {"~/Library/SMS/Attachments/away", QString()},
+        {"/System/Library/CoreServices/SystemVersion.plist",
+         root + QStringLiteral("/System/Library/CoreServices/SystemVersion.plist")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Paths::resolvePhonePath(QString::fromUtf8(c.phonePath)), c.expected)
+            << c.phonePath;
+    }
+
+    const QString own = Paths::applicationFolder();
+    EXPECT_TRUE(own.startsWith(sandbox.root() + QStringLiteral("/devices/extraction-")))
+        << own.toStdString();
+    EXPECT_EQ(
+        Paths::resolvePhonePath(QStringLiteral("/var/mobile/Library/Papyrant/preferences.plist")),
+        own + QStringLiteral("/preferences.plist"));
+    EXPECT_EQ(Paths::resolvePhonePath(QStringLiteral("/private/var/mobile/Library/Papyrant/")),
+              own + QStringLiteral("/"));
+    qputenv("PAPYRANT_DEVICE_ROOT", (root + QStringLiteral("/private")).toUtf8());
+    EXPECT_NE(Paths::applicationFolder(), own) << "one folder per device root";
 }

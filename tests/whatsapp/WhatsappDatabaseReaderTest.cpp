@@ -1,5 +1,6 @@
 #include "whatsapp/WhatsappDatabaseReader.h"
 
+#include "tests/common/PinnedTimeZone.h"
 #include "tests/whatsapp/WhatsappTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,9 @@ using wap::WhatsappPhone;
 
 namespace {
 QStringList describe(WhatsappDatabaseReader& reader, int key,
-                     const WhatsappDatabaseReader::DateRange& range = {}, int tz = 0) {
+                     const WhatsappDatabaseReader::DateRange& range = {}) {
     QStringList rows;
-    reader.readMessages(key, range, tz, [&](const WhatsappDatabaseReader::Message& m) {
+    reader.readMessages(key, range, [&](const WhatsappDatabaseReader::Message& m) {
         rows << QStringLiteral("%1|%2|%3|%4|%5|%6")
                     .arg(m.flag, m.date, m.sender, m.text, m.mediaKey,
                          m.pushName.value_or(QStringLiteral("-")));
@@ -49,7 +50,7 @@ TEST(WhatsappDatabaseReader, ReadsMessagesInDateOrderAndSkipsRowsItCannotShow) {
                   QStringLiteral("3|2014-01-01 00:02:00|Me|A picture for you|1|-"),
                   QStringLiteral("2|2014-01-02 00:00:00|111@s.whatsapp.net| ||-")}));
     // The count is of rows, skipped ones included.
-    EXPECT_EQ(reader.countMessages(anna, {}, 0), 7);
+    EXPECT_EQ(reader.countMessages(anna, {}), 7);
 }
 
 TEST(WhatsappDatabaseReader, DateRangeKeepsLocalDaysFromStartToEndOfTheLastDay) {
@@ -59,28 +60,28 @@ TEST(WhatsappDatabaseReader, DateRangeKeepsLocalDaysFromStartToEndOfTheLastDay) 
     const qint64 jan1 = 1388534400; // 2014-01-01 00:00 UTC
     struct Case {
         qint64 from, to;
-        int tz;
+        const char* zone;
         int rows;
     };
-    // The range ends at the last day's start plus 86400 (inclusive); the local offset moves
-    // every message's time before the comparison.
+    // The range ends at the last day's start plus 86400 (inclusive); every message's time moves
+    // by its zone's offset before the comparison.
     const Case cases[] = {
-        {jan1, jan1, 0, 4},                   // Jan 2 00:00:00 is the inclusive end
-        {jan1 + 1, jan1 + 1, 0, 3},           // the first message is before the start
-        {jan1 - 86400, jan1 - 86400, 0, 1},   // only Jan 1 00:00:00 is at the end
-        {jan1 - 86400, jan1 - 86400, -60, 2}, // a minute earlier locally: two fit
-        {jan1 + 3600, jan1 + 3600, 3600, 4},
-        {jan1 + 3600, jan1 + 3600, 3599, 3},
+        {jan1, jan1, "UTC", 4},                       // Jan 2 00:00:00 is the inclusive end
+        {jan1 + 1, jan1 + 1, "UTC", 3},               // the first message is before the start
+        {jan1 - 86400, jan1 - 86400, "UTC", 1},       // only Jan 1 00:00:00 is at the end
+        {jan1 - 86400, jan1 - 86400, "Etc/GMT+1", 3}, // an hour behind: three fit
+        {jan1 + 3600, jan1 + 3600, "Etc/GMT-1", 4},
+        {jan1 + 3601, jan1 + 3601, "Etc/GMT-1", 3},
     };
     for (const Case& c : cases) {
+        PinnedTimeZone zone(c.zone);
         const WhatsappDatabaseReader::DateRange range{true, c.from, c.to};
-        EXPECT_EQ(describe(reader, 1, range, c.tz).size(), c.rows)
-            << c.from << ".." << c.to << " tz " << c.tz;
+        EXPECT_EQ(describe(reader, 1, range).size(), c.rows) << c.from << " " << c.zone;
     }
     // The count takes rows the drawing skips (no sender, not UTF-8).
     const WhatsappDatabaseReader::DateRange jan2{true, jan1 + 86400, jan1 + 86400};
     EXPECT_EQ(describe(reader, 1, jan2).size(), 1);
-    EXPECT_EQ(reader.countMessages(1, jan2, 0), 3);
+    EXPECT_EQ(reader.countMessages(1, jan2), 3);
 }
 
 TEST(WhatsappDatabaseReader, MemberTextListsGroupMembersOrThePartner) {
@@ -130,7 +131,7 @@ TEST(WhatsappDatabaseReader, MissingOrForeignStoreGivesNothing) {
     reader.open(junk);
     EXPECT_TRUE(reader.chats().isEmpty());
     EXPECT_EQ(reader.chatKey(QStringLiteral("111@s.whatsapp.net")), 0);
-    EXPECT_FALSE(reader.readMessages(1, {}, 0, [](const auto&) {}));
+    EXPECT_FALSE(reader.readMessages(1, {}, [](const auto&) {}));
     EXPECT_EQ(reader.partnerName(QStringLiteral("111@s.whatsapp.net")),
               QStringLiteral("111@s.whatsapp.net"));
 }

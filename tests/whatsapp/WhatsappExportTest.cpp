@@ -5,6 +5,7 @@
 #include "platform/ui/UserInput.h"
 #include "support/VelmoraLocalization.h"
 #include "tests/common/PdfText.h"
+#include "tests/common/PinnedTimeZone.h"
 #include "tests/whatsapp/WhatsappScreenSupport.h"
 #include "whatsapp/WhatsappExportRun.h"
 #include "whatsapp/WhatsappMessagesViewController.h"
@@ -184,9 +185,9 @@ TEST(WhatsappExport, DateRangeEdgesFollowTheLocalOffset) {
     const qint64 jan2 = 1388620800; // 2014-01-02 00:00 UTC
     // An hour ahead of UTC: the messages of Jan 1 00:00-00:02 UTC stay before the range Jan 2 ..
     // Jan 2; Jan 2 00:00 UTC is drawn at 01:00 local time.
+    PinnedTimeZone zone("Etc/GMT-1");
     ExportRun run(phone, {QStringLiteral("111@s.whatsapp.net")}, store, false, false,
                   [&](WhatsappMessagesViewController& screen) {
-                      screen.setTimeZoneOffsetProvider([] { return 3600; });
                       screen.setFromDate(QDateTime::fromSecsSinceEpoch(jan2));
                       screen.setToDate(QDateTime::fromSecsSinceEpoch(jan2));
                       screen.setDateSelector(true);

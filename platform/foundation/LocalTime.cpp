@@ -1,0 +1,82 @@
+#include "platform/foundation/LocalTime.h"
+
+#include <QDateTime>
+#include <mutex>
+#include <sqlite3.h>
+
+namespace {
+
+std::mutex zoneMutex;
+QTimeZone pinnedZone; // invalid: the system's zone
+unsigned zoneGeneration = 0;
+
+// Zones change their offset on quarter hours at the finest, so one offset serves a whole
+// quarter-hour bucket; a run reads its rows in date order, so the last bucket is nearly always hit.
+constexpr qint64 kBucket = 900;
+
+struct BucketCache {
+    unsigned generation = ~0U;
+    qint64 bucket = 0;
+    int offset = 0;
+    bool valid = false;
+};
+
+int computeOffset(qint64 utcSeconds, const QTimeZone& zone) {
+    const QDateTime moment = QDateTime::fromSecsSinceEpoch(utcSeconds, Qt::UTC);
+    if (zone.isValid()) {
+        return zone.offsetFromUtc(moment);
+    }
+    return moment.toLocalTime().offsetFromUtc();
+}
+
+void localSecondsFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const qint64 seconds = sqlite3_value_int64(argv[0]);
+    sqlite3_result_int64(context, LocalTime::localSeconds(seconds));
+}
+
+} // namespace
+
+int LocalTime::offsetAt(qint64 utcSeconds) {
+    thread_local BucketCache cache;
+    const qint64 bucket =
+        utcSeconds >= 0 ? utcSeconds / kBucket : (utcSeconds - kBucket + 1) / kBucket;
+    QTimeZone zone;
+    unsigned generation = 0;
+    {
+        const std::lock_guard<std::mutex> lock(zoneMutex);
+        generation = zoneGeneration;
+        if (cache.valid && cache.generation == generation && cache.bucket == bucket) {
+            return cache.offset;
+        }
+        zone = pinnedZone;
+    }
+    cache.offset = computeOffset(bucket * kBucket, zone);
+    cache.bucket = bucket;
+    cache.generation = generation;
+    cache.valid = true;
+    return cache.offset;
+}
+
+QString LocalTime::dateText(qint64 utcSeconds) {
+    return QDateTime::fromSecsSinceEpoch(localSeconds(utcSeconds), Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool LocalTime::installSqlFunction(sqlite3* db) {
+    if (db == nullptr) {
+        return false;
+    }
+    return sqlite3_create_function_v2(db, "localseconds", 1, SQLITE_UTF8, nullptr,
+                                      &localSecondsFunction, nullptr, nullptr,
+                                      nullptr) == SQLITE_OK;
+}
+
+void LocalTime::setTimeZone(const QTimeZone& zone) {
+    const std::lock_guard<std::mutex> lock(zoneMutex);
+    pinnedZone = zone;
+    ++zoneGeneration;
+}

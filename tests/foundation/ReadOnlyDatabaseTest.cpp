@@ -1,0 +1,87 @@
+#include "platform/foundation/ReadOnlyDatabase.h"
+
+#include "tests/common/ReadOnlyTree.h"
+#include "tests/common/TestSandbox.h"
+#include "tests/common/WalDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+int countRows(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &st, nullptr) != SQLITE_OK) {
+        return -1;
+    }
+    const int count = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    return count;
+}
+
+} // namespace
+
+// A copy taken while the phone used the database: two of three rows only in the log, on a
+// read-only mount. All three are read and the folder stays exactly as it was.
+TEST(ReadOnlyDatabase, ReadsRowsThatSitOnlyInTheLogAndLeavesTheFolderUntouched) {
+    TestSandbox sandbox;
+    const QString folder = sandbox.root() + QStringLiteral("/phone");
+    const QString path = folder + QStringLiteral("/sms.db");
+    ASSERT_TRUE(
+        buildWalDatabase(path, QStringLiteral("CREATE TABLE t(x); INSERT INTO t VALUES (1);"),
+                         QStringLiteral("INSERT INTO t VALUES (2); INSERT INTO t VALUES (3);")));
+    {
+        // Without the log the database file alone holds the first row only.
+        const QString mainOnly = sandbox.root() + QStringLiteral("/main-only.db");
+        ASSERT_TRUE(QFile::copy(path, mainOnly));
+        sqlite3* db = ReadOnlyDatabase::open(mainOnly);
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(countRows(db), 1);
+        sqlite3_close_v2(db);
+    }
+    const auto before = ReadOnlyTree::fingerprint(folder);
+    {
+        const ReadOnlyTree readOnly(folder);
+        EXPECT_TRUE(ReadOnlyDatabase::needsSnapshot(path));
+        sqlite3* db = ReadOnlyDatabase::open(path);
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(countRows(db), 3);
+        EXPECT_NE(sqlite3_exec(db, "INSERT INTO t VALUES (4)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close_v2(db);
+        // A second connection shares the snapshot.
+        db = ReadOnlyDatabase::open(path);
+        EXPECT_EQ(countRows(db), 3);
+        sqlite3_close_v2(db);
+    }
+    EXPECT_EQ(ReadOnlyTree::fingerprint(folder), before);
+}
+
+TEST(ReadOnlyDatabase, OpensAPlainDatabaseInPlaceAndRefusesMissingFiles) {
+    TestSandbox sandbox;
+    const QString folder = sandbox.root() + QStringLiteral("/phone");
+    const QString path = folder + QStringLiteral("/AddressBook.sqlitedb");
+    QDir().mkpath(folder);
+    sqlite3* build = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &build), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(build, "CREATE TABLE t(x); INSERT INTO t VALUES (1);", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(build);
+    const auto before = ReadOnlyTree::fingerprint(folder);
+    {
+        const ReadOnlyTree readOnly(folder);
+        EXPECT_FALSE(ReadOnlyDatabase::needsSnapshot(path));
+        sqlite3* db = ReadOnlyDatabase::open(path);
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(countRows(db), 1);
+        sqlite3_close_v2(db);
+        EXPECT_EQ(ReadOnlyDatabase::open(folder + QStringLiteral("/missing.db")), nullptr);
+        EXPECT_EQ(ReadOnlyDatabase::open(QString()), nullptr);
+        EXPECT_EQ(ReadOnlyDatabase::open(folder), nullptr);
+    }
+    EXPECT_EQ(ReadOnlyTree::fingerprint(folder), before);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+}
