@@ -18,6 +18,7 @@ public:
     virtual void beginNewPage();
     // The streaming run; with the mixed-mode switch on, the base class's collection instead.
     void loadMessagesForAddress() override;
+    using MessagesViewController::drawText;
     // One message block; exactly 40.0 when a new page was begun instead of drawing.
     virtual float drawText(const QString& text, const QString& dateAndAddress, const QString& flag,
                            const QString& name, const QString& subject, bool mms, float y);

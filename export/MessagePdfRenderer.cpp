@@ -357,6 +357,18 @@ QFont MessagePdfRenderer::bodyFont() const {
     return PdfFont::systemFontOfSize(size_);
 }
 
+PdfTextAlignment MessagePdfRenderer::bodyAlignment() const {
+    return alignmentFor(textAlignment_);
+}
+
+double MessagePdfRenderer::heightOf(const PdfTextLayout& layout) {
+    return measuredHeight(layout);
+}
+
+void MessagePdfRenderer::drawLaidOut(const PdfTextLayout& layout, double y, double height) {
+    context_.drawTextLayout(layout, QPointF(kColumnX, y), 0, linesWithin(layout, height));
+}
+
 void MessagePdfRenderer::countDrawnBlock(double pauseSeconds) {
     ++alreadyWritten_;
     ++tAlreadyWritten_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/pdf/PdfContext.h"
+#include "platform/pdf/PdfTextAlignment.h"
 
 #include <QColor>
 #include <QFont>
@@ -22,6 +23,8 @@
 // `textAlignment`; of FasterMessagesViewController `extractionCounter` and `currentPage`; and
 // the open PDF file context. `generatedPDFs` is atomic: the interface thread may read it while
 // the worker writes it.
+class PdfTextLayout;
+
 class MessagePdfRenderer {
 public:
     // Page geometry, in PDF points, origin top left.
@@ -88,6 +91,13 @@ public:
     // The message text (" " when null), preceded by the subject and a line break when present.
     static QString bodyText(const QString& text, const QString& subject);
     QFont bodyFont() const;
+    // The body alignment that `textAlignment` selects.
+    PdfTextAlignment bodyAlignment() const;
+    // The measured height of a text laid out in the column: at most the measuring box's.
+    static double heightOf(const PdfTextLayout& layout);
+    // The lines of a text laid out in the column that fit into height, the first one's top at
+    // y, in the fill colour.
+    void drawLaidOut(const PdfTextLayout& layout, double y, double height);
     // Counts a drawn block; every 30th hands the progress fraction to the progress handler on
     // the interface thread and waits, every 500th pauses the worker for pauseSeconds.
     void countDrawnBlock(double pauseSeconds = 0.2);

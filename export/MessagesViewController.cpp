@@ -5,6 +5,8 @@
 #include "export/ExportNameLookup.h"
 #include "export/MessageDatabaseReader.h"
 #include "export/MessagePdfRenderer.h"
+#include "export/MixedPageFiller.h"
+#include "export/MixedRecordCollection.h"
 #include "export/ZipArchiveWriter.h"
 #include "platform/foundation/BackgroundThread.h"
 #include "platform/foundation/Device.h"
@@ -62,6 +64,18 @@ void setIdleTimerDisabled(bool disabled) {
         application->setIdleTimerDisabled(disabled);
     }
 }
+
+// Lets the page filler draw through the screen's own (overridable) operations.
+class MixedCanvas : public MixedPageFiller::Canvas {
+public:
+    explicit MixedCanvas(MessagesViewController& screen) : screen_(screen) {}
+    float drawImage(const QImage& image, float y) override { return screen_.drawImage(image, y); }
+    void drawPageNumber(qint64 pageNumber) override { screen_.drawPageNumber(pageNumber); }
+    void drawBorder() override { screen_.drawBorder(); }
+
+private:
+    MessagesViewController& screen_;
+};
 } // namespace
 
 MessagesViewController::MessagesViewController(std::optional<IdentifierList> gids,
@@ -229,12 +243,66 @@ void MessagesViewController::loadMessagesForAddress() {
     }
     generating = true;
     allDataArray = std::make_shared<QList<MessageRecord>>();
-    // Nothing is collected: the export ends the way an empty mixed-mode export does.
-    generating = false;
-    MainQueue::async([screen = self()] {
-        screen->girandola->stopAnimating();
-        setIdleTimerDisabled(false);
+
+    MessageDatabaseReader::Options options;
+    options.run = MessageDatabaseReader::Run::Mixed;
+    options.exportImages = switchStates_.exportImages;
+    options.dateSelector = dateSelector;
+    options.fromDate = fromDate_.isValid() ? fromDate_.toSecsSinceEpoch() : 0;
+    options.toDate = toDate_.isValid() ? toDate_.toSecsSinceEpoch() : 0;
+    reader_->setOptions(options);
+
+    VelmoraLogger::log(QStringLiteral("Opening SMS DB"), Severity::Info);
+    MixedRecordCollection collection(*reader_,
+                                     [this](const QString& address) { return getName(address); });
+    qint64 total = 0;
+    if (reader_->open(MessageDatabaseReader::databasePath())) {
+        total = collection.count(gids_, guids_);
+    }
+    VelmoraLogger::log(QStringLiteral("MIXED MODE"), Severity::Info);
+    renderer_->setTotalMessages(total);
+    VelmoraLogger::log(QStringLiteral("Extracted numbers, going to extract %1 messages").arg(total),
+                       Severity::Info);
+    auto screen = self();
+    MainQueue::async([screen, total] {
+        screen->reportLabel->setText(
+            QStringLiteral("You are going to send %1 messages, please wait while I generate the "
+                           "PDF...")
+                .arg(total));
     });
+    if (total == 0) {
+        reader_->close();
+        generating = false;
+        MainQueue::async([screen] { screen->girandola->stopAnimating(); });
+        VelmoraLogger::log(QStringLiteral("ALL DATA ARRAY IS NILL"), Severity::Severe);
+        MainQueue::async([] { setIdleTimerDisabled(false); });
+        return;
+    }
+
+    renderer_->loadColors();
+    MixedCanvas canvas(*this);
+    mixedFiller_ =
+        std::make_unique<MixedPageFiller>(*renderer_, canvas, [&] { return collection.next(); });
+    while (mixedFiller_->hasRecords()) {
+        generatePDFWithFilePath(ExportFileNames::pdfPath(renderer_->generatedPDFs()));
+        VelmoraLogger::log(QStringLiteral("Generating:"), Severity::Dev);
+        VelmoraLogger::log(ExportFileNames::pdfPath(renderer_->generatedPDFs()), Severity::Dev);
+    }
+    mixedFiller_.reset();
+    reader_->close();
+    finishGeneration(total, false);
+}
+
+void MessagesViewController::generatePDFWithFilePath(const QString& path) {
+    if (mixedFiller_) {
+        mixedFiller_->generatePDFWithFilePath(path);
+    }
+}
+
+void MessagesViewController::drawText() {
+    if (mixedFiller_) {
+        mixedFiller_->drawText();
+    }
 }
 
 void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGenerateButton) {

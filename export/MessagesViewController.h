@@ -32,6 +32,7 @@ class Label;
 class MailComposeViewController;
 class MessageDatabaseReader;
 class MessagePdfRenderer;
+class MixedPageFiller;
 class NavigationBar;
 class ProgressView;
 class Switch;
@@ -71,8 +72,12 @@ public:
     void dismissMe();
     // Generate: locks the button and the options and starts the export worker.
     void startGeneration();
-    // The export worker. Here: the mixed-mode collection, which collects nothing yet.
+    // The export worker. Here: the mixed-mode run, every chosen conversation on one time line.
     virtual void loadMessagesForAddress();
+    // Mixed mode (export worker): writes the next numbered file from the records left.
+    virtual void generatePDFWithFilePath(const QString& path);
+    // Mixed mode (export worker): fills the current page with records.
+    void drawText();
 
     // The delivery sheet and its follow-ups.
     void didDismissWithButtonIndex(ActionSheet* actionSheet, int buttonIndex) override;
@@ -195,5 +200,7 @@ protected:
     std::unique_ptr<MessageDatabaseReader> reader_;
     std::unique_ptr<ExportNameLookup> nameLookup_;
     std::unique_ptr<ExportDelivery> delivery_;
+    // The mixed run's page filler, while it writes.
+    std::unique_ptr<MixedPageFiller> mixedFiller_;
     SwitchStates switchStates_;
 };

@@ -435,21 +435,6 @@ TEST_F(ExportScreenFixture, DamagedDatabaseGivesOneEmptyPageWithoutCrashing) {
     EXPECT_EQ(PdfInspection::lines(pdf(0)), QStringList{s("1")});
 }
 
-TEST_F(ExportScreenFixture, MixedModeOnlyHandsOverAndEndsWithoutSheet) {
-    useDevice(s("6.1"), s("sms6.sql"));
-    present({{{s("1")}}}, {{{s("2")}}});
-    ASSERT_TRUE(UserInput::toggle(*screen->mixChronologicallySwitch()));
-    ASSERT_TRUE(UserInput::tap(*screen->generateButton()));
-    ASSERT_TRUE(waitUntil([&] {
-        return !screen->spinnerView()->isAnimating() && !application->isIdleTimerDisabled();
-    }));
-    EXPECT_FALSE(screen->isGenerating());
-    EXPECT_FALSE(alertAppears(sheetTitle(0), 200));
-    EXPECT_TRUE(exportedFiles().isEmpty());
-    EXPECT_FALSE(logHas(s("Opening SMS DB")));
-    EXPECT_FALSE(screen->titleBarView()->topItem()->rightBarButtonItem());
-}
-
 TEST_F(ExportScreenFixture, PhoneSheetRisesFromTheBottomEdge) {
     useDevice(s("6.1"), s("sms6.sql"));
     present({{{s("1")}}}, {});

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QMap>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+
+class MessagePdfRenderer;
+class PdfTextLayout;
+
+// Writes the records of a mixed-mode export into numbered PDF files: a page number and the frame
+// on every page, blocks laid out like the streaming run's, but a text that does not fit is split
+// at a word boundary and a picture of which less than half fits moves to the next page, each
+// continued in a continuation record drawn next. Runs on the export worker.
+//
+// Records are pulled one at a time from the time line; the filler keeps only the record being
+// drawn and the continuation it may have inserted. `alreadyWritten` counts the records finished
+// in the open file, `tAlreadyWritten` those of the whole export (both in the renderer).
+class MixedPageFiller {
+public:
+    using Record = QMap<QString, QString>;
+    using Pull = std::function<std::optional<Record>()>;
+
+    // The export screen's drawing operations the filler uses.
+    class Canvas {
+    public:
+        virtual ~Canvas() = default;
+        // Returns the next y, or -1 when less than half of the picture fits.
+        virtual float drawImage(const QImage& image, float y) = 0;
+        virtual void drawPageNumber(qint64 pageNumber) = 0;
+        virtual void drawBorder() = 0;
+    };
+
+    static constexpr const char* kContinuationHeader = "CONTINUATION OF PRECEDENT MESSAGE";
+
+    MixedPageFiller(MessagePdfRenderer& renderer, Canvas& canvas, Pull pull);
+
+    // True while a record is left to draw.
+    bool hasRecords();
+    // Writes one file from the records left, up to the page limit plus one pages.
+    void generatePDFWithFilePath(const QString& path);
+    // Fills the current page with records, from the top.
+    void drawText();
+
+    // Body alignment from the preference "RTL": right when it is exactly "1".
+    static std::int32_t textAlignmentFromPreferences();
+
+private:
+    enum class Outcome { Finished, Continued, PageFull };
+
+    Record* current();
+    // The record being drawn is done: its rest, if any, is the next record drawn.
+    void finishCurrent(std::optional<Record> continuation, bool counted);
+    Outcome drawRecord(Record& record, float& y);
+    Outcome drawPicture(Record& record, float& y);
+    Outcome split(Record& record, const QString& body, const PdfTextLayout& header,
+                  double headerHeight, const std::optional<QColor>& bodyColor, float& y,
+                  bool pageEmpty);
+    void drawHeaderAndPart(const PdfTextLayout& header, double headerHeight,
+                           const PdfTextLayout& part, double partHeight, float& y,
+                           const std::optional<QColor>& bodyColor);
+    static Record continuationOf(const Record& record, const QString& message,
+                                 const QString& attachment);
+
+    MessagePdfRenderer& renderer_;
+    Canvas& canvas_;
+    Pull pull_;
+    std::deque<Record> records_;
+};

@@ -1,0 +1,131 @@
+#include "export/MixedRecordCollection.h"
+
+#include "support/VelmoraLogger.h"
+
+#include <algorithm>
+
+MixedRecordCollection::MixedRecordCollection(MessageDatabaseReader& reader, NameLookup getName)
+    : reader_(reader), getName_(std::move(getName)) {
+}
+
+MixedRecordCollection::~MixedRecordCollection() = default;
+
+double MixedRecordCollection::timeOf(const QString& simpledate) {
+    bool ok = false;
+    const double time = simpledate.trimmed().toDouble(&ok);
+    return ok ? time : 0;
+}
+
+qint64 MixedRecordCollection::count(const QList<QStringList>& gids,
+                                    const QList<QStringList>& guids) {
+    sources_.clear();
+    heap_.clear();
+    merging_ = false;
+    qint64 total = 0;
+    using Service = MessageDatabaseReader::Service;
+    for (const QStringList& entry : gids) {
+        countConversation(Service::Sms, entry, total);
+    }
+    if (MessageDatabaseReader::iMessageLayout() != MessageDatabaseReader::Layout::None) {
+        for (const QStringList& entry : guids) {
+            countConversation(Service::IMessage, entry, total);
+        }
+        VelmoraLogger::log(QStringLiteral("iMessage export end"), Severity::Info);
+    }
+    return total;
+}
+
+void MixedRecordCollection::countConversation(MessageDatabaseReader::Service service,
+                                              const QStringList& entry, qint64& total) {
+    const auto conversation = reader_.openConversation(service, entry);
+    if (!conversation) {
+        return;
+    }
+    Source source;
+    source.service = service;
+    source.entry = entry;
+    // A row with neither mark keeps the code of the row before it in collection order, which
+    // the merge no longer follows: each conversation starts again from the code it was given
+    // here.
+    source.carriedFlag = conversation->carriedFlag;
+    qint64 records = 0;
+    while (const auto row = reader_.nextRow(*conversation)) {
+        if (records == 0) {
+            source.firstTime = timeOf(row->simpledate);
+        }
+        records += 1 + reader_.pictures(*row).size();
+    }
+    reader_.finishConversation(*conversation);
+    if (records > 0) {
+        sources_.push_back(std::move(source));
+        total += records;
+    }
+}
+
+bool MixedRecordCollection::later(const HeapEntry& a, const HeapEntry& b) {
+    if (a.time != b.time) {
+        return a.time > b.time;
+    }
+    return a.source > b.source;
+}
+
+void MixedRecordCollection::push(double time, std::size_t source) {
+    heap_.push_back({time, source});
+    std::push_heap(heap_.begin(), heap_.end(), later);
+}
+
+bool MixedRecordCollection::refill(Source& source) {
+    // The trail of reading was written by count(); the name lookup keeps its own.
+    std::optional<MessageDatabaseReader::MessageRow> row;
+    {
+        const VelmoraLogger::MutedScope muted;
+        if (!source.conversation) {
+            source.conversation = reader_.openConversation(source.service, source.entry);
+            if (!source.conversation) {
+                return false;
+            }
+            source.conversation->carriedFlag = source.carriedFlag;
+        }
+        row = reader_.nextRow(*source.conversation);
+        if (!row) {
+            source.conversation.reset();
+            return false;
+        }
+    }
+    const QString name = getName_(row->address);
+    const VelmoraLogger::MutedScope muted;
+    for (Record& record : reader_.records(*row, name)) {
+        source.pending.push_back(std::move(record));
+    }
+    source.time = timeOf(row->simpledate);
+    return !source.pending.empty();
+}
+
+std::optional<MixedRecordCollection::Record> MixedRecordCollection::next() {
+    if (!merging_) {
+        merging_ = true;
+        // A conversation is opened only when the time line reaches its first message, so
+        // conversations that do not overlap are never open together.
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            push(sources_[i].firstTime, i);
+        }
+    }
+    while (!heap_.empty()) {
+        std::pop_heap(heap_.begin(), heap_.end(), later);
+        const std::size_t index = heap_.back().source;
+        heap_.pop_back();
+        Source& source = sources_[index];
+        if (source.pending.empty() && !refill(source)) {
+            continue;
+        }
+        Record record = std::move(source.pending.front());
+        source.pending.pop_front();
+        if (!source.pending.empty()) {
+            push(source.time, index);
+        } else if (refill(source)) {
+            push(source.time, index);
+        }
+        return record;
+    }
+    return std::nullopt;
+}
