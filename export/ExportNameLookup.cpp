@@ -3,6 +3,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ReadOnlyDatabase.h"
+#include "platform/foundation/SqliteGuard.h"
 #include "platform/messaging/CKIMDBMessageClass.h"
 #include "platform/messaging/CKSMSServiceClass.h"
 #include "platform/messaging/MessagingClassRegistry.h"
@@ -57,7 +58,7 @@ private:
 
     static std::optional<int> firstInt(sqlite3_stmt* stmt) {
         std::optional<int> value;
-        if (sqlite3_step(stmt) == SQLITE_ROW) {
+        if (SqliteGuard::step(stmt) == SQLITE_ROW) {
             value = sqlite3_column_int(stmt, 0);
         }
         sqlite3_reset(stmt);

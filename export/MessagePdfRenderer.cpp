@@ -1,6 +1,7 @@
 #include "export/MessagePdfRenderer.h"
 
 #include "export/ExportFileNames.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/pdf/ImageResizer.h"
 #include "platform/pdf/JpegCodec.h"
@@ -429,12 +430,22 @@ qint64 MessagePdfRenderer::integerValue(const QString& text) {
 }
 
 QImage MessagePdfRenderer::imageWithContentsOfFile(const QString& path) {
+    // A FIFO in place of a picture would block the export for good.
+    if (!FileManager::isRegularFile(path)) {
+        return QImage();
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     return reader.read();
 }
 
 QImage MessagePdfRenderer::pictureWithContentsOfFile(const QString& path, QSize* sourceSize) {
+    if (!FileManager::isRegularFile(path)) {
+        if (sourceSize) {
+            *sourceSize = QSize();
+        }
+        return QImage();
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QSize stored = reader.size();

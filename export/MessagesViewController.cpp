@@ -1,5 +1,6 @@
 #include "export/MessagesViewController.h"
 
+#include "export/AdvancedOptionsViewController.h"
 #include "export/ExportDelivery.h"
 #include "export/ExportFileNames.h"
 #include "export/ExportNameLookup.h"
@@ -7,6 +8,7 @@
 #include "export/MessagePdfRenderer.h"
 #include "export/MixedPageFiller.h"
 #include "export/MixedRecordCollection.h"
+#include "export/TimeIntervalViewController.h"
 #include "export/ZipArchiveWriter.h"
 #include "platform/foundation/BackgroundThread.h"
 #include "platform/foundation/Device.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Screen.h"
@@ -495,8 +498,26 @@ MessagesViewController::cellForRowAtIndexPath(TableView* tableView, const IndexP
 
 void MessagesViewController::didSelectRowAtIndexPath(TableView* tableView,
                                                      const IndexPath& indexPath) {
-    // Rows 1 and 4 open the date-range and options screens once those exist.
+    if (indexPath.row() == 1) {
+        presentDateRangeScreen();
+    } else if (indexPath.row() == 4) {
+        presentOptionsScreen(std::make_shared<AdvancedOptionsViewController>());
+    }
     tableView->deselectRowAtIndexPath(indexPath, false);
+}
+
+void MessagesViewController::presentDateRangeScreen() {
+    auto range = std::make_shared<TimeIntervalViewController>();
+    range->setModalTransitionStyle(ModalTransitionStyle::FlipHorizontal);
+    range->setDelegate(self());
+    presentModalViewController(range, true);
+}
+
+void MessagesViewController::presentOptionsScreen(
+    const std::shared_ptr<AdvancedOptionsViewController>& options) {
+    auto container = std::make_shared<NavigationController>(options);
+    options->setNavC(container);
+    presentModalViewController(container, true);
 }
 
 void MessagesViewController::setDateSelector(bool value) {

@@ -24,6 +24,7 @@
 #include <optional>
 
 class ActivityIndicatorView;
+class AdvancedOptionsViewController;
 class Button;
 class DocumentInteractionController;
 class ExportDelivery;
@@ -175,6 +176,10 @@ protected:
     // interface thread in order. With sheetFromGenerateButton the sheet points at the Generate
     // button on views wider than a phone's.
     void finishGeneration(qint64 messages, bool sheetFromGenerateButton);
+    // Row 1: a new date-range screen, flipping in, reporting to this screen.
+    void presentDateRangeScreen();
+    // Row 4: the options screen as the root of a new navigation container.
+    void presentOptionsScreen(const std::shared_ptr<AdvancedOptionsViewController>& options);
 
     std::shared_ptr<QList<MessageRecord>> allDataArray;
     IdentifierList gids_;

@@ -1,5 +1,8 @@
 #include "export/SqliteStatement.h"
 
+#include "platform/foundation/SqliteGuard.h"
+#include "support/VelmoraLogger.h"
+
 #include <QStringDecoder>
 #include <sqlite3.h>
 
@@ -8,10 +11,16 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) {
         return;
     }
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, nullptr) !=
-        SQLITE_OK) {
+    const int rc =
+        sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
+        if (rc == SQLITE_AUTH) {
+            VelmoraLogger::log(QStringLiteral("Database not read: a table it needs is a view (%1)")
+                                   .arg(QString::fromUtf8(sqlite3_errmsg(db))),
+                               Severity::Severe);
+        }
     }
 }
 
@@ -42,7 +51,20 @@ void SqliteStatement::bindInt(int index, int value) {
 }
 
 bool SqliteStatement::step() {
-    return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_ROW;
+    if (stmt_ == nullptr) {
+        return false;
+    }
+    const int rc = SqliteGuard::step(stmt_);
+    if (rc == SQLITE_INTERRUPT && SqliteGuard::lastStepTimedOut()) {
+        VelmoraLogger::log(
+            QStringLiteral("Database read stopped: a statement ran longer than %1 seconds")
+                .arg(SqliteGuard::stepTimeLimit().count() / 1000.0),
+            Severity::Severe);
+    } else if (rc == SQLITE_NOMEM) {
+        VelmoraLogger::log(QStringLiteral("Database read stopped: a statement ran out of memory"),
+                           Severity::Severe);
+    }
+    return rc == SQLITE_ROW;
 }
 
 void SqliteStatement::reset() {

@@ -6,6 +6,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ReadOnlyDatabase.h"
+#include "platform/foundation/SqliteGuard.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -67,7 +68,7 @@ bool looksLikeAddressBook(sqlite3* db) {
         if (!stmt.get()) {
             return false;
         }
-        const int rc = sqlite3_step(stmt.get());
+        const int rc = SqliteGuard::step(stmt.get());
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             return false;
         }
@@ -218,7 +219,7 @@ QList<ABPerson> ABAddressBook::copyArrayOfAllPeople() const {
         emails.clear();
     };
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    while ((rc = SqliteGuard::step(stmt.get())) == SQLITE_ROW) {
         const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
         if (!currentId || *currentId != id) {
             flush();
@@ -244,7 +245,7 @@ qsizetype ABAddressBook::personCount() const {
         return 0;
     }
     Statement stmt(db_, "SELECT COUNT(*) FROM ABPerson");
-    if (!stmt.get() || sqlite3_step(stmt.get()) != SQLITE_ROW) {
+    if (!stmt.get() || SqliteGuard::step(stmt.get()) != SQLITE_ROW) {
         return 0;
     }
     return static_cast<qsizetype>(sqlite3_column_int64(stmt.get(), 0));

@@ -4,6 +4,8 @@
 #include "platform/foundation/PlatformSettings.h"
 #include "platform/foundation/PropertyList.h"
 
+#include <QRegularExpression>
+
 namespace {
 QString fromEnvironmentOrSettings(const char* variable, const QString& key) {
     const QString fromEnvironment = qEnvironmentVariable(variable);
@@ -38,7 +40,10 @@ QString Device::systemVersion() {
     if (!plist) {
         return {};
     }
-    return plist->toMap().value(QStringLiteral("ProductVersion")).toString();
+    // A version holding anything but digits and dots (a NUL, say) is no version at all.
+    const QString version = plist->toMap().value(QStringLiteral("ProductVersion")).toString();
+    static const QRegularExpression kVersion(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    return kVersion.match(version).hasMatch() ? version : QString();
 }
 
 QString Device::description() {

@@ -15,7 +15,8 @@ Q_DECLARE_METATYPE(PlistUid)
 
 // Property lists (XML or binary) as QVariant trees: QVariantMap (dict), QVariantList (array),
 // QString, qint64/quint64 (integer), double (real), bool, QByteArray (data), QDateTime (date)
-// and PlistUid (UID). Built on libplist.
+// and PlistUid (UID). Reading is our own bounded parser (the data comes from outside); writing
+// is built on libplist.
 class PropertyList {
 public:
     // Parses XML or binary; std::nullopt for anything that is not a property list.

@@ -1,6 +1,8 @@
 #include "platform/foundation/ReadOnlyDatabase.h"
 
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/LocalTime.h"
+#include "platform/foundation/SqliteGuard.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -71,7 +73,8 @@ public:
         }
         for (const QString& suffix : kSidecars) {
             if (QFileInfo::exists(key + suffix) &&
-                !copyPrivately(key + suffix, database + suffix)) {
+                (!FileManager::isRegularFile(key + suffix) ||
+                 !copyPrivately(key + suffix, database + suffix))) {
                 return {};
             }
         }
@@ -118,7 +121,8 @@ bool ReadOnlyDatabase::needsSnapshot(const QString& path) {
 
 sqlite3* ReadOnlyDatabase::open(const QString& path) {
     // An empty name would give a private temporary database instead of a failure.
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    // Only regular files: a FIFO would block the opener (or the snapshot's copy) for good.
+    if (!FileManager::isRegularFile(path)) {
         return nullptr;
     }
     sqlite3* db = nullptr;
@@ -138,6 +142,7 @@ sqlite3* ReadOnlyDatabase::open(const QString& path) {
     }
     if (db != nullptr) {
         LocalTime::installSqlFunction(db);
+        SqliteGuard::install(db);
     }
     return db;
 }

@@ -7,6 +7,7 @@
 #include <QTimeZone>
 #include <QVariantList>
 #include <QVariantMap>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,7 @@ constexpr std::uint8_t kTagInt64 = 0x87;
 constexpr std::int64_t kReferenceBase = 110;
 constexpr int kMaxDepth = 200;
 constexpr qint64 kSecondsFrom1970To2001 = 978307200;
+constexpr double kMaxDateSeconds = 1.0e11;
 
 struct Broken {};
 
@@ -49,7 +51,10 @@ struct Value {
 
 class Reader {
 public:
-    explicit Reader(const QByteArray& data) : data_(data) {}
+    // An honest archive spends at least a byte on nearly every value it holds; the budget allows
+    // twice that, so values that cost nothing (arrays of empty structs) cannot multiply without
+    // bound.
+    explicit Reader(const QByteArray& data) : data_(data), budget_(2 * data.size() + 64) {}
 
     QVariant root() {
         readHeader();
@@ -152,17 +157,33 @@ private:
         return bytes;
     }
 
-    // nullopt for nil.
-    std::optional<QByteArray> sharedString() {
+    // Index into strings_, or nullopt for nil.
+    std::optional<std::size_t> sharedStringIndex() {
         const std::uint8_t head = byte();
         if (head == kTagNil) {
             return std::nullopt;
         }
         if (head == kTagNew) {
             strings_.push_back(unsharedBytes());
-            return strings_.back();
+            return strings_.size() - 1;
         }
-        return strings_[reference(head, strings_.size())];
+        return reference(head, strings_.size());
+    }
+
+    // nullopt for nil.
+    std::optional<QByteArray> sharedString() {
+        const std::optional<std::size_t> index = sharedStringIndex();
+        if (!index) {
+            return std::nullopt;
+        }
+        return strings_[*index];
+    }
+
+    void spend(qsizetype cost) {
+        budget_ -= cost;
+        if (budget_ < 0) {
+            throw Broken{};
+        }
     }
 
     // Slot of the first class of a chain, -1 for nil.
@@ -277,13 +298,29 @@ private:
         }
     }
 
+    // A type encoding is parsed once however often the stream refers back to it, so a long
+    // encoding repeated by one-byte references costs its length once.
+    const std::vector<TypeNode>& groupTypes(std::size_t index) {
+        if (types_.size() < strings_.size()) {
+            types_.resize(strings_.size());
+        }
+        std::optional<std::vector<TypeNode>>& types = types_[index];
+        if (!types) {
+            spend(strings_[index].size());
+            types = parseTypes(strings_[index]);
+        }
+        return *types;
+    }
+
     std::vector<Value> readGroup(int depth) {
-        const std::optional<QByteArray> encoding = sharedString();
+        const std::optional<std::size_t> encoding = sharedStringIndex();
         if (!encoding) {
             throw Broken{};
         }
+        // Copied: reading the values may add strings and move the cache.
+        const std::vector<TypeNode> types = groupTypes(*encoding);
         std::vector<Value> values;
-        for (const TypeNode& type : parseTypes(*encoding)) {
+        for (const TypeNode& type : types) {
             values.push_back(Value{type.code, readValue(type, depth)});
         }
         return values;
@@ -293,6 +330,7 @@ private:
         if (depth > kMaxDepth) {
             throw Broken{};
         }
+        spend(1);
         switch (type.code) {
         case '@':
             return readObject(depth + 1);
@@ -345,7 +383,6 @@ private:
             }
             QVariantList list;
             for (std::int64_t i = 0; i < type.count; ++i) {
-                need(1);
                 list << readValue(element, depth + 1);
             }
             return list;
@@ -477,9 +514,13 @@ private:
             if (members.size() != 1 || members[0].code != 'd') {
                 throw Broken{};
             }
+            // A date no clock could have written is kept as an unknown date.
             const double seconds = members[0].value.toDouble();
+            if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxDateSeconds) {
+                return QDateTime();
+            }
             return QDateTime::fromMSecsSinceEpoch(
-                static_cast<qint64>((seconds + kSecondsFrom1970To2001) * 1000.0), QTimeZone::utc());
+                std::llround((seconds + kSecondsFrom1970To2001) * 1000.0), QTimeZone::utc());
         }
         return QVariant();
     }
@@ -525,7 +566,9 @@ private:
     const QByteArray& data_;
     qsizetype pos_ = 0;
     bool bigEndian_ = false;
+    qsizetype budget_;
     std::vector<QByteArray> strings_;
+    std::vector<std::optional<std::vector<TypeNode>>> types_;
     std::vector<Slot> slots_;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ReadOnlyDatabase.h"
+#include "platform/foundation/SqliteGuard.h"
 #include "platform/messaging/AddressBookMatcher.h"
 
 #include <QFile>
@@ -81,7 +82,7 @@ std::optional<QString> handleOfMessage(const QString& dbPath, qint64 recordID) {
     }
     std::optional<QString> address;
     sqlite3_bind_int64(stmt, 1, recordID);
-    if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
+    if (SqliteGuard::step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         address = QString::fromUtf8(text, sqlite3_column_bytes(stmt, 0));
     }

@@ -9,7 +9,9 @@ class QTimeEdit;
 
 // A date picker: a month calendar in date mode, a time field in time mode, both in date-and-time
 // mode. It starts at the current moment; choosing a day keeps the time of day and sends value
-// changed (setDate from code sends nothing).
+// changed (setDate from code sends nothing). On the desktop the wheel over the calendar turns the
+// day, and the keys reach it from the field it serves as input view: Left and Right a day, Up and
+// Down a week, Page Up and Page Down a month.
 class DatePicker : public Control {
 public:
     explicit DatePicker(const QRectF& frame = QRectF(0, 0, 320, 216));
@@ -24,6 +26,10 @@ public:
     QTimeEdit* timeEdit() const { return time_; }
 
     void layoutSubviews() override;
+    bool keyPressed(int key) override;
+    // Moves the chosen day as a user would (value changed when it changed).
+    void stepDays(int days);
+    void stepMonths(int months);
 
 private:
     void userChanged(const QDateTime& date);
@@ -33,4 +39,6 @@ private:
     QCalendarWidget* calendar_ = nullptr;
     QTimeEdit* time_ = nullptr;
     bool setting_ = false;
+    int wheelRemainder_ = 0;
+    QObject* wheelFilter_ = nullptr;
 };

@@ -156,6 +156,15 @@ void TableViewCell::paintBackground(QPainter& painter) {
     painter.drawPath(path);
 }
 
+QColor TableViewCell::chevronColor() const {
+    // The usual grey chevron vanishes on a grey or dark cell; there it is drawn light.
+    const QColor fill = backgroundColor().toQColor();
+    if (fill.alpha() > 0 && fill.lightnessF() < 0.7) {
+        return QColor(245, 245, 245);
+    }
+    return QColor(128, 128, 128);
+}
+
 void TableViewCell::paint(QPainter& painter) {
     if (accessoryView_ && accessoryView_->superview() == this) {
         return;
@@ -168,8 +177,8 @@ void TableViewCell::paint(QPainter& painter) {
     case TableViewCellAccessoryType::None:
         break;
     case TableViewCellAccessoryType::DisclosureIndicator:
-        painter.setPen(QPen(selectedLook ? QColor(Qt::white) : QColor(128, 128, 128), 2.4,
-                            Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setPen(QPen(selectedLook ? QColor(Qt::white) : chevronColor(), 2.4, Qt::SolidLine,
+                            Qt::SquareCap, Qt::MiterJoin));
         painter.drawPolyline(
             QPolygonF({c + QPointF(-3, -5), c + QPointF(2, 0), c + QPointF(-3, 5)}));
         break;

@@ -55,6 +55,7 @@ private:
     friend class TableView;
     void attach(TableView* table);
     QRectF accessoryRect() const;
+    QColor chevronColor() const;
 
     TableViewCellStyle style_;
     QString reuseIdentifier_;

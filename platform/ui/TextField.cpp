@@ -209,6 +209,16 @@ void TextField::returnPressed() {
     }
 }
 
+bool TextField::keyPressed(int key) {
+    if (!inputView_ || !isFirstResponder()) {
+        return false;
+    }
+    if (inputView_->keyPressed(key)) {
+        return true;
+    }
+    return key != Qt::Key_Return && key != Qt::Key_Enter;
+}
+
 void TextField::paint(QPainter& painter) {
     if (borderStyle_ == TextBorderStyle::RoundedRect || borderStyle_ == TextBorderStyle::Bezel) {
         painter.setPen(QPen(QColor(160, 160, 160), 1));

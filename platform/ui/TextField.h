@@ -56,6 +56,9 @@ public:
 
     void paint(QPainter& painter) override;
     bool touchBegan(const QPointF& point) override;
+    // With an input view in the keyboard's place the keys go to that view; typed text is
+    // refused, Return still reaches the delegate.
+    bool keyPressed(int key) override;
 
 private:
     void userEdited();

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -78,6 +79,24 @@ bool UserInput::tapAt(View& view, const QPointF& point) {
               Qt::NoModifier);
     sendMouse(top, QEvent::MouseButtonRelease, windowPoint, Qt::LeftButton, Qt::NoButton,
               Qt::NoModifier);
+    return reached;
+}
+
+bool UserInput::turnWheel(View& view, int notches) {
+    QPointF windowPoint;
+    QWidget* top = reachable(view, view.bounds().center(), &windowPoint);
+    if (top == nullptr) {
+        return false;
+    }
+    const bool reached = hits(view, top, windowPoint);
+    const QPoint delta(0, notches * 120);
+    QWheelEvent event(windowPoint, top->mapToGlobal(windowPoint), QPoint(), delta, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    if (QWindow* handle = top->windowHandle()) {
+        QApplication::sendEvent(handle, &event);
+    } else {
+        QApplication::sendEvent(top, &event);
+    }
     return reached;
 }
 

@@ -43,6 +43,8 @@ public:
     static bool tapLink(WebView& webView, const QString& href);
     // Chooses a day in the picker's calendar (keeps the time of day).
     static bool pickDate(DatePicker& picker, const QDate& date);
+    // Turns the mouse wheel over the view's centre by notches (positive: away from the user).
+    static bool turnWheel(View& view, int notches);
     // A drag from a point of the view (its coordinates) by translation, with as many fingers as
     // touches (Shift for three, Ctrl for two), in steps.
     static bool pan(View& view, const QPointF& from, const QPointF& translation, int touches);

@@ -183,3 +183,11 @@ TEST(ConversationLoader, SimulatorReadsTheBundledSample) {
                    "layla.haddad@example.com"}));
     EXPECT_EQ(lists.names.size(), 10);
 }
+
+TEST(ConversationLoader, RecursiveViewsInPlaceOfTablesAreRefusedWithAClearMessage) {
+    Loaded l(QStringLiteral("6.1"), QStringLiteral("recursive_views.sql"));
+    ASSERT_TRUE(l.built);
+    EXPECT_TRUE(l.lists.smsAddressList.isEmpty());
+    EXPECT_TRUE(l.lists.iMessageAddressList.isEmpty());
+    EXPECT_FALSE(l.log().filter(QStringLiteral("a table it needs is a view")).isEmpty());
+}

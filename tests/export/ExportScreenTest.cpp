@@ -269,7 +269,7 @@ TEST_F(ExportScreenFixture, LayoutAndOptionRowsFollowThePreferences) {
     EXPECT_FALSE(screen->zipCompressSwitch()->isOn());
 
     // Rows without a screen behind them open nothing.
-    for (int row = 0; row < 5; ++row) {
+    for (int row : {0, 2, 3}) {
         ASSERT_TRUE(UserInput::selectRow(table, IndexPath(0, row)));
         EXPECT_FALSE(table.indexPathForSelectedRow().has_value());
         EXPECT_EQ(screen->presentedViewController(), nullptr);

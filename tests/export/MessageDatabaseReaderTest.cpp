@@ -570,3 +570,13 @@ TEST(MessageDatabaseReader, StreamingRunLogsHandleStatementAndIMessageSteps) {
     EXPECT_FALSE(log.contains(QStringLiteral("DEV:IMESSAGE STEP 2")));
     EXPECT_EQ(log.indexOf(QStringLiteral("iMessage export end")), step1 + 1);
 }
+
+TEST(MessageDatabaseReader, RecursiveViewsInPlaceOfTablesEndAtOnce) {
+    for (const QString& version : {QStringLiteral("6.1"), QStringLiteral("7.0")}) {
+        OpenReader r(version, QStringLiteral("recursive_views.sql"));
+        ASSERT_TRUE(r.opened);
+        EXPECT_EQ(r.reader.countMessages({{QStringLiteral("x1")}}, {{QStringLiteral("x1")}}), 0);
+        EXPECT_TRUE(readSms(r.reader, {{QStringLiteral("x1")}}).empty());
+        EXPECT_TRUE(readIMessage(r.reader, {{QStringLiteral("x1")}}).empty());
+    }
+}

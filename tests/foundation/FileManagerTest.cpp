@@ -2,7 +2,9 @@
 
 #include "tests/common/TestSandbox.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 TEST(FileManager, WritesWholeFilesAndRemovesFoldersWithTheirContent) {
     TestSandbox sandbox;
@@ -22,4 +24,15 @@ TEST(FileManager, WritesWholeFilesAndRemovesFoldersWithTheirContent) {
     EXPECT_FALSE(FileManager::fileExists(folder));
     EXPECT_FALSE(FileManager::readFile(folder + QStringLiteral("/f.txt")).has_value());
     EXPECT_TRUE(FileManager::contentsOfDirectory(folder).isEmpty());
+}
+
+TEST(FileManager, ReadsOnlyRegularFilesAndNeverBlocksOnAFifo) {
+    TestSandbox sandbox;
+    const QString fifo = sandbox.root() + QStringLiteral("/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(FileManager::isRegularFile(fifo));
+    EXPECT_FALSE(FileManager::readFile(fifo).has_value());
+    EXPECT_FALSE(FileManager::readFile(sandbox.root()).has_value());
+    ASSERT_TRUE(FileManager::writeFileAtomically(sandbox.root() + QStringLiteral("/f"), "x"));
+    EXPECT_TRUE(FileManager::isRegularFile(sandbox.root() + QStringLiteral("/f")));
 }

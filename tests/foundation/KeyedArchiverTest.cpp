@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
+#include "tests/common/PythonArchiveReader.h"
 #include "tests/common/TestSandbox.h"
 
 #include <QJsonDocument>
@@ -17,22 +18,6 @@ const QMap<QString, QString> kSample{
     {QStringLiteral("$dollar"), QStringLiteral("")},
     {QStringLiteral("smsreccolor"), QStringLiteral("0 0 1")}};
 
-// Python's plistlib knows archive references, so it serves as an independent reader.
-QJsonObject decodeWithPython(const QString& path) {
-    const char* script = R"(
-import json, plistlib, sys
-a = plistlib.load(open(sys.argv[1], 'rb'))
-o = a['$objects']
-root = o[a['$top']['root'].data]
-assert o[root['$class'].data]['$classname'] == 'NSMutableDictionary'
-print(json.dumps({o[k.data]: o[v.data] for k, v in zip(root['NS.keys'], root['NS.objects'])}))
-)";
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    python.waitForFinished(30000);
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
 } // namespace
 
 TEST(KeyedArchiver, WritesAnArchiveThatAnotherReaderDecodesToTheSameDictionary) {
@@ -42,7 +27,7 @@ TEST(KeyedArchiver, WritesAnArchiveThatAnotherReaderDecodesToTheSameDictionary) 
     ASSERT_TRUE(archive.startsWith("bplist00"));
     ASSERT_TRUE(FileManager::writeFileAtomically(path, archive));
 
-    const QJsonObject decoded = decodeWithPython(path);
+    const QJsonObject decoded = decodeArchiveWithPython(path);
     ASSERT_EQ(decoded.size(), kSample.size());
     for (auto it = kSample.constBegin(); it != kSample.constEnd(); ++it) {
         EXPECT_EQ(decoded.value(it.key()).toString(), it.value());

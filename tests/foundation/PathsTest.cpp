@@ -4,9 +4,11 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PlatformSettings.h"
 #include "tests/common/TestSandbox.h"
+#include "tests/foundation/BinaryPlistWriter.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 TEST(Paths, ResolvesPhonePathsUnderTheDeviceRootAndRefusesEscapes) {
     TestSandbox sandbox;
@@ -67,6 +69,28 @@ TEST(Device, ReadsTheSystemVersionOfTheDeviceRootUnlessOverridden) {
 
     qputenv("PAPYRANT_SYSTEM_VERSION", "7.1.2");
     EXPECT_EQ(Device::systemVersion(), QStringLiteral("7.1.2"));
+}
+
+TEST(Device, AHostileSystemVersionFileLeavesTheVersionUnknown) {
+    TestSandbox sandbox;
+    qunsetenv("PAPYRANT_SYSTEM_VERSION");
+    const QString folder = sandbox.phonePath(QStringLiteral("/System/Library/CoreServices"));
+    ASSERT_TRUE(FileManager::createDirectory(folder));
+    const QString file = folder + QStringLiteral("/SystemVersion.plist");
+    PlatformSettings::setOverride(QStringLiteral("deviceRoot"), sandbox.deviceRoot());
+
+    BinaryPlistWriter nul;
+    const int key = nul.add(BinaryPlistWriter::ascii("ProductVersion"));
+    const int value = nul.add(BinaryPlistWriter::ascii(QByteArray("6.1\0", 4)));
+    nul.add(BinaryPlistWriter::dict({key}, {value}));
+    QByteArray deep = "<plist>" + QByteArray("<dict><key>k</key>").repeated(200000);
+    for (const QByteArray& data : {nul.bytes(2), deep}) {
+        ASSERT_TRUE(FileManager::writeFileAtomically(file, data));
+        EXPECT_EQ(Device::systemVersion(), QString());
+    }
+    ASSERT_TRUE(FileManager::removeItem(file));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    EXPECT_EQ(Device::systemVersion(), QString());
 }
 
 // Extractions come with "private/var" at the top and no "var" link, or with links of their own.

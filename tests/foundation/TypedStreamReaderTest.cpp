@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,6 +141,24 @@ TEST(TypedStreamReader, EveryTruncationOrCorruptionEndsWithoutCrashing) {
         // Any outcome is fine as long as it returns.
         (void)TypedStreamReader::unarchiveObject(mutated);
     }
+}
+
+TEST(TypedStreamReader, BoundsTheValuesABlobCanMake) {
+    // 100 bytes: an array of 90 arrays of ... of empty structs, 90^5 values that cost no bytes.
+    const QByteArray bomb = kHeader + hex("84") + char(22) + QByteArray("[90[90[90[90[90{}]]]]]");
+    EXPECT_FALSE(TypedStreamReader::unarchiveObject(bomb).has_value());
+}
+
+TEST(TypedStreamReader, KeepsADateOutOfRangeAsUnknown) {
+    const QDateTime stored =
+        TypedStreamReader::unarchiveObject(TypedStreamWriter::archiveDate(1e303))
+            .value_or(QVariant())
+            .toDateTime();
+    EXPECT_FALSE(stored.isValid());
+    const QDateTime honest = TypedStreamReader::unarchiveObject(TypedStreamWriter::archiveDate(0.0))
+                                 .value_or(QVariant())
+                                 .toDateTime();
+    EXPECT_EQ(honest, QDateTime::fromSecsSinceEpoch(978307200, QTimeZone::utc()));
 }
 
 TEST(TypedStreamReader, FixtureScriptWritesTheSameArchives) {

@@ -47,6 +47,22 @@ public:
         return writer.out_;
     }
 
+    // An NSDate holding seconds since 2001.
+    static QByteArray archiveDate(double seconds) {
+        TypedStreamWriter writer(Options{false, false});
+        writer.group("@");
+        writer.out_.append(char(0x84));
+        writer.newSlot();
+        writer.classChain({{"NSDate", 0}, {"NSObject", 0}});
+        writer.group("d");
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &seconds, sizeof bits);
+        writer.out_.append(char(0x83));
+        writer.raw(bits, 8);
+        writer.out_.append(char(0x86));
+        return writer.out_;
+    }
+
 private:
     struct ClassName {
         const char* name;

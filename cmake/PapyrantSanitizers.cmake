@@ -1,0 +1,13 @@
+# Sanitizer and fuzzing builds instrument every target, so a report from any library fails.
+if(PAPYRANT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+if(PAPYRANT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "PAPYRANT_FUZZ needs clang (libFuzzer)")
+  endif()
+  # Coverage for the fuzzers; the engine itself is linked into the fuzz targets only.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
