@@ -3,35 +3,42 @@
 #include "platform/foundation/PlatformSettings.h"
 
 namespace {
-QString setting(const char* key, const char* fallback) {
-    const QString value =
-        PlatformSettings::value(QLatin1String(key), QLatin1String(fallback)).toString();
-    return value.isEmpty() ? QLatin1String(fallback) : value;
+QString setting(const char* key) {
+    return PlatformSettings::value(QLatin1String(key)).toString().trimmed();
 }
 
 QString linkParagraph(const QString& label, const QString& href, const QString& text) {
     return QStringLiteral("<p align=\"left\"><b>%1</b>&nbsp;&nbsp;<a href=\"%2\">%3</a></p>")
         .arg(label, href.toHtmlEscaped(), text.toHtmlEscaped());
 }
+
+// The paragraph of a link setting and its text setting; nothing while the link is unset.
+QString settingParagraph(const QString& label, const char* linkKey, const char* textKey) {
+    const QString link = setting(linkKey);
+    if (link.isEmpty()) {
+        return QString();
+    }
+    const QString text = setting(textKey);
+    return linkParagraph(label, link, text.isEmpty() ? link : text);
+}
 } // namespace
 
 QString AboutPage::supportAddress() {
-    return setting("supportAddress", "support@example.com");
+    return setting("supportAddress");
 }
 
 QString AboutPage::html() {
-    const QString website = setting("aboutWebsite", "https://www.example.com/papyrant");
-    const QString websiteText = setting("aboutWebsiteText", "www.example.com/papyrant");
+    QString rights = setting("aboutRights");
+    if (rights.isEmpty()) {
+        rights = QStringLiteral("Copyright 2013 The Papyrant developers. All rights reserved.");
+    }
     const QString address = supportAddress();
-    const QString twitter = setting("aboutTwitter", "https://social.example.com/@papyrant");
-    const QString twitterText = setting("aboutTwitterText", "@papyrant");
-    const QString facebook = setting("aboutFacebook", "https://pages.example.org/papyrant");
-    const QString facebookText = setting("aboutFacebookText", "Papyrant");
-    const QString rights =
-        setting("aboutRights", "Copyright 2013 The Papyrant developers. All rights reserved.");
-    return linkParagraph(QStringLiteral("website:"), website, websiteText) +
-           linkParagraph(QStringLiteral("e-mail:"), QStringLiteral("mailto:") + address, address) +
-           linkParagraph(QStringLiteral("Twitter:"), twitter, twitterText) +
-           linkParagraph(QStringLiteral("Facebook:"), facebook, facebookText) +
+    const QString mail = address.isEmpty()
+                             ? QString()
+                             : linkParagraph(QStringLiteral("e-mail:"),
+                                             QStringLiteral("mailto:") + address, address);
+    return settingParagraph(QStringLiteral("website:"), "aboutWebsite", "aboutWebsiteText") + mail +
+           settingParagraph(QStringLiteral("Twitter:"), "aboutTwitter", "aboutTwitterText") +
+           settingParagraph(QStringLiteral("Facebook:"), "aboutFacebook", "aboutFacebookText") +
            QStringLiteral("<p align=\"left\">%1</p>").arg(rights.toHtmlEscaped());
 }

@@ -6,7 +6,7 @@
 #include "platform/ui/Window.h"
 
 void ContactsAccessAlert::install() {
-    ABAddressBook::setAccessPrompt([](const QString& question, std::function<void(bool)> answer) {
+    ABAddressBook::setAccessPrompt([](const QString& question, Answer answer) {
         if (MainQueue::isMainThread()) {
             ask(question, std::move(answer));
             return;
@@ -16,7 +16,7 @@ void ContactsAccessAlert::install() {
     });
 }
 
-void ContactsAccessAlert::ask(const QString& question, std::function<void(bool)> answer) {
+void ContactsAccessAlert::ask(const QString& question, Answer answer) {
     if (Window::keyWindow() == nullptr) {
         return;
     }
@@ -24,19 +24,21 @@ void ContactsAccessAlert::ask(const QString& question, std::function<void(bool)>
     prompt->alert_ = std::make_shared<AlertView>(question, QString(), prompt.get(),
                                                  QStringLiteral("Don't Allow"),
                                                  QStringList{QStringLiteral("OK")});
+    // A refusal is kept for good, so it takes a deliberate click; Escape only puts the
+    // question off.
+    prompt->alert_->setEscapeButtonIndex(-1);
     prompt->self_ = prompt;
     prompt->alert_->show();
 }
 
-ContactsAccessAlert::ContactsAccessAlert(std::function<void(bool)> answer)
-    : answer_(std::move(answer)) {
+ContactsAccessAlert::ContactsAccessAlert(Answer answer) : answer_(std::move(answer)) {
 }
 
 void ContactsAccessAlert::clickedButtonAtIndex(AlertView*, int buttonIndex) {
     if (answer_) {
         const auto answer = std::move(answer_);
         answer_ = nullptr;
-        answer(buttonIndex == 1);
+        answer(buttonIndex < 0 ? std::nullopt : std::optional<bool>(buttonIndex == 1));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "support/VelmoraLocalization.h"
 #include "support/VelmoraLogger.h"
 
+#include <QFileInfo>
 #include <QVersionNumber>
 
 namespace {
@@ -46,12 +47,12 @@ void SettingsViewController::loadView() {
     view()->addSubview(titleBar_);
     titleBar_->setTintColor(Color::colorWithRed(0.0, 0.3, 0.8, 0.5));
 
-    // Built but not placed: the report is not offered on this screen.
     sendReportButton_ = Button::buttonWithType(ButtonType::RoundedRect);
     sendReportButton_->setFrame(QRectF(20, 60, 280, 30));
     sendReportButton_->setTitle(translated("REPORT1"));
     sendReportButton_->addTarget(this, &SettingsViewController::sendReport,
                                  ControlEvent::TouchUpInside);
+    view()->addSubview(sendReportButton_);
 }
 
 void SettingsViewController::sendReport() {
@@ -75,13 +76,17 @@ void SettingsViewController::didDismissWithButtonIndex(AlertView*, int buttonInd
     }
     composer->setMailComposeDelegate(this);
     composer->setSubject(QStringLiteral("Papyrant"));
-    if (const auto log =
-            FileManager::readFile(QStringLiteral("%1/log.txt").arg(VelmoraLogger::docsPath()))) {
-        composer->addAttachmentData(*log, QStringLiteral("text/plain"), QStringLiteral("log.txt"));
+    // The log the application writes, under its own name (its addresses are already cut).
+    const QString logPath = VelmoraLogger::logFilePath();
+    if (const auto log = FileManager::readFile(logPath)) {
+        composer->addAttachmentData(*log, QStringLiteral("text/plain"),
+                                    QFileInfo(logPath).fileName());
     }
     composer->setMessageBody(reportBody(Device::description(), Device::systemVersion(), QString()),
                              true);
-    composer->setToRecipients(QStringList{AboutPage::supportAddress()});
+    // Without a support address set, the user types the recipient into the composer.
+    const QString support = AboutPage::supportAddress();
+    composer->setToRecipients(support.isEmpty() ? QStringList() : QStringList{support});
     presentModalViewController(composer, true);
 }
 
@@ -90,7 +95,8 @@ QString SettingsViewController::reportBody(const QString& deviceDescription,
     return QStringLiteral("Please write here a brief description of the problem<br><br>"
                           "Automatically generated report from Papyrant follows:<br>"
                           "This device is %1<br>Running iOS %2<br>UDID %3<br>")
-        .arg(deviceDescription, systemVersion, udid);
+        .arg(deviceDescription.toHtmlEscaped(), systemVersion.toHtmlEscaped(),
+             udid.toHtmlEscaped());
 }
 
 void SettingsViewController::viewWillAppear(bool animated) {

@@ -12,7 +12,7 @@ class NavigationBar;
 class WebView;
 
 // The about screen: a title bar whose two buttons close it, the about page with its links, and
-// the problem report (prepared, but its button is not placed on the screen).
+// the problem report: after a confirmation, a mail to the support address with the log.
 class SettingsViewController : public ViewController,
                                public AlertViewDelegate,
                                public MailComposeViewControllerDelegate,
@@ -39,6 +39,8 @@ public:
     Button* sendReportButton() const { return sendReportButton_.get(); }
     WebView* settingsLabel() const { return settingsLabel_.get(); }
 
+    // The report's HTML body; the values are escaped, so a description such as
+    // "<Device: iPhone, 7.1>" shows as text instead of vanishing as an unknown tag.
     static QString reportBody(const QString& deviceDescription, const QString& systemVersion,
                               const QString& udid);
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the bundle's button images: sms.png and wap.png (90x90), backward.png and forward.png
-(30x30). Shapes are sampled 4x4 per pixel for smooth edges; the PNG is written with zlib only.
+"""Draws the bundle's button images: sms.png and wap.png (90x90 points), backward.png and
+forward.png (30x30 points), each at 1, 2 and 3 pixels per point ("@2x", "@3x"), so the window
+draws them sharp at any of its scales. Shapes are given in points and sampled 4x4 per pixel for
+smooth edges; the PNG is written with zlib only.
 
 Usage: make_icons.py OUTPUT_DIR
 """
@@ -27,8 +29,10 @@ def write_png(path, width, height, pixels):
                   chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 
 
-def render(width, height, layers):
-    """layers: (inside(x, y) -> bool, (r, g, b, a)) painted in order, source-over."""
+def render(width, height, layers, density=1):
+    """layers: (inside(x, y) -> bool, (r, g, b, a)) painted in order, source-over; x and y in
+    points, width and height too. Returns (pixel width, pixel height, pixels)."""
+    width, height = width * density, height * density
     pixels = bytearray(width * height * 4)
     step = 1.0 / SAMPLES
     for py in range(height):
@@ -36,8 +40,8 @@ def render(width, height, layers):
             acc = [0.0, 0.0, 0.0, 0.0]
             for sy in range(SAMPLES):
                 for sx in range(SAMPLES):
-                    x = px + (sx + 0.5) * step
-                    y = py + (sy + 0.5) * step
+                    x = (px + (sx + 0.5) * step) / density
+                    y = (py + (sy + 0.5) * step) / density
                     r = g = b = a = 0.0
                     for inside, (cr, cg, cb, ca) in layers:
                         if inside(x, y):
@@ -56,7 +60,7 @@ def render(width, height, layers):
             if alpha > 0:
                 pixels[i:i + 4] = bytes([round(acc[0] / n / alpha), round(acc[1] / n / alpha),
                                          round(acc[2] / n / alpha), round(alpha * 255)])
-    return pixels
+    return width, height, pixels
 
 
 def rounded_rect(x0, y0, x1, y1, radius):
@@ -113,14 +117,14 @@ WHITE = (255, 255, 255, 255)
 ARROW = (70, 80, 95, 255)
 
 
-def sms():
+def sms(density):
     bubble = any_of(ellipse(45, 42, 30, 22), triangle((24, 52), (34, 60), (18, 72)))
     dots = any_of(*(ellipse(x, 42, 4, 4) for x in (33, 45, 57)))
     return render(90, 90, [(rounded_rect(2, 2, 88, 88, 18), GREEN), (bubble, WHITE),
-                           (dots, GREEN)])
+                           (dots, GREEN)], density)
 
 
-def wap():
+def wap(density):
     bubble = any_of(ellipse(46, 43, 30, 29), triangle((22, 56), (32, 68), (14, 78)))
     # A handset: a band along a circle with a rounded ear and mouth piece at its ends.
     cx, cy, r = 46, 43, 16
@@ -132,23 +136,26 @@ def wap():
         ends.append(capsule((ex - 4 * tx, ey - 4 * ty), (ex + 6 * math.cos(a) * 0.2, ey), 5))
     handset = any_of(arc(cx, cy, r, 6, 115, 245), *ends)
     return render(90, 90, [(rounded_rect(0, 0, 90, 90, 16), DARK_GREEN), (bubble, WHITE),
-                           (handset, DARK_GREEN)])
+                           (handset, DARK_GREEN)], density)
 
 
-def chevron(pointing_left):
+def chevron(pointing_left, density):
     def mirror(p):
         return (30 - p[0], p[1]) if not pointing_left else p
     tip, top, bottom = mirror((9, 15)), mirror((20, 5)), mirror((20, 25))
-    return render(30, 30, [(any_of(capsule(tip, top, 2.6), capsule(tip, bottom, 2.6)), ARROW)])
+    return render(30, 30, [(any_of(capsule(tip, top, 2.6), capsule(tip, bottom, 2.6)), ARROW)],
+                  density)
 
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(out, exist_ok=True)
-    write_png(os.path.join(out, "sms.png"), 90, 90, sms())
-    write_png(os.path.join(out, "wap.png"), 90, 90, wap())
-    write_png(os.path.join(out, "backward.png"), 30, 30, chevron(True))
-    write_png(os.path.join(out, "forward.png"), 30, 30, chevron(False))
+    images = {"sms": sms, "wap": wap, "backward": lambda d: chevron(True, d),
+              "forward": lambda d: chevron(False, d)}
+    for name, draw in images.items():
+        for density in (1, 2, 3):
+            suffix = "" if density == 1 else "@%dx" % density
+            write_png(os.path.join(out, name + suffix + ".png"), *draw(density))
 
 
 if __name__ == "__main__":

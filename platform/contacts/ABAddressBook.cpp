@@ -5,6 +5,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/foundation/ReadOnlyDatabase.h"
 #include "platform/foundation/SqliteGuard.h"
 
@@ -20,6 +21,7 @@
 namespace {
 
 const char* const kPhoneDatabase = "/var/mobile/Library/AddressBook/AddressBook.sqlitedb";
+const char* const kAccessSetting = "contactsAccess";
 
 // The simulator is recognised by its model name, as everywhere else in the system.
 bool isSimulatorModel() {
@@ -100,6 +102,16 @@ AccessState& accessState() {
 }
 
 std::optional<bool> rememberedAnswer() {
+    const QString setting = PlatformSettings::value(QLatin1String(kAccessSetting)).toString();
+    if (setting == QLatin1String("granted")) {
+        return true;
+    }
+    if (setting == QLatin1String("denied")) {
+        return false;
+    }
+    if (setting == QLatin1String("ask")) {
+        return std::nullopt;
+    }
     const auto data = FileManager::readFile(ABAddressBook::accessAnswerPath());
     if (!data) {
         return std::nullopt;
@@ -133,6 +145,10 @@ void finishPrompt(bool granted, bool remember) {
                 error =
                     QStringLiteral("The contacts access answer could not be saved to %1").arg(path);
             }
+            // The settings file is where the user changes the answer later.
+            PlatformSettings::setValue(QLatin1String(kAccessSetting),
+                                       granted ? QStringLiteral("granted")
+                                               : QStringLiteral("denied"));
         }
         state.prompting = false;
         waiting.swap(state.waiting);
@@ -140,6 +156,13 @@ void finishPrompt(bool granted, bool remember) {
     for (auto& completion : waiting) {
         complete(std::move(completion), granted, error);
     }
+}
+
+void postponePrompt() {
+    AccessState& state = accessState();
+    std::lock_guard guard(state.lock);
+    state.prompting = false;
+    state.waiting.clear();
 }
 
 void showPrompt() {
@@ -155,8 +178,14 @@ void showPrompt() {
     }
     // The prompt's owner may call back more than once; only the first answer counts.
     auto answered = std::make_shared<std::once_flag>();
-    prompt(ABAddressBook::accessQuestion(), [answered](bool granted) {
-        std::call_once(*answered, [granted] { finishPrompt(granted, true); });
+    prompt(ABAddressBook::accessQuestion(), [answered](std::optional<bool> granted) {
+        std::call_once(*answered, [granted] {
+            if (granted) {
+                finishPrompt(*granted, true);
+            } else {
+                postponePrompt();
+            }
+        });
     });
 }
 

@@ -23,9 +23,10 @@ public:
     // The completion of an access request: the answer and, when the answer could not be
     // obtained or kept, an error description. Runs on a background thread.
     using AccessCompletion = std::function<void(bool granted, std::optional<QString> error)>;
-    // Shows `question` to the user and calls `answer` once with the choice (on any thread).
-    using AccessPrompt =
-        std::function<void(const QString& question, std::function<void(bool)> answer)>;
+    // Shows `question` to the user and calls `answer` once with the choice (on any thread):
+    // true or false, or no value when the user puts the question off ("ask me later").
+    using AccessAnswer = std::function<void(std::optional<bool>)>;
+    using AccessPrompt = std::function<void(const QString& question, AccessAnswer answer)>;
 
     // Opens the book of the device (the bundle's sample address book on the simulator). Null
     // when there is no database file or it cannot be read as an address book.
@@ -46,9 +47,12 @@ public:
     qsizetype personCount() const;
 
     // Asks the user once; later requests are answered from the remembered choice. With no
-    // prompt installed the request is refused and nothing is remembered.
+    // prompt installed the request is refused and nothing is remembered. A question put off
+    // answers no one and remembers nothing: the next request asks again.
     void requestAccessWithCompletion(AccessCompletion completion);
 
+    // The setting "contactsAccess" ("granted", "denied", or "ask" to be asked again) holds the
+    // answer where the user can change it; without it, the answer kept in the sandbox counts.
     static ABAuthorizationStatus authorizationStatus();
     // The application installs its alert here; tests install their own answers. An empty
     // function removes the prompt.

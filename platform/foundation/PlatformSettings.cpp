@@ -31,6 +31,18 @@ QVariant PlatformSettings::value(const QString& key, const QVariant& fallback) {
     return settings.value(key, fallback);
 }
 
+bool PlatformSettings::setValue(const QString& key, const QVariant& value) {
+    std::lock_guard guard(settingsLock());
+    QSettings settings(filePath(), QSettings::IniFormat);
+    if (!value.isValid() || value.toString().isEmpty()) {
+        settings.remove(key);
+    } else {
+        settings.setValue(key, value);
+    }
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
 QString PlatformSettings::filePath() {
     const QString fromEnvironment = qEnvironmentVariable("PAPYRANT_SETTINGS");
     if (!fromEnvironment.isEmpty()) {

@@ -10,5 +10,8 @@ public:
     // Command-line override, consulted before the file for the rest of the process.
     static void setOverride(const QString& key, const QVariant& value);
     static QVariant value(const QString& key, const QVariant& fallback = {});
+    // Writes the key into the file (creating it); an empty value removes the key. False when the
+    // file cannot be written.
+    static bool setValue(const QString& key, const QVariant& value);
     static QString filePath();
 };

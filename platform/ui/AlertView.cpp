@@ -220,7 +220,14 @@ void AlertView::setDelegate(AlertViewDelegate* delegate) {
 }
 
 bool AlertView::keyPressed(int key) {
-    if (key == Qt::Key_Escape && cancelIndex_ >= 0) {
+    if (key != Qt::Key_Escape) {
+        return false;
+    }
+    if (escapeIndex_) {
+        pressed(*escapeIndex_);
+        return true;
+    }
+    if (cancelIndex_ >= 0) {
         pressed(cancelIndex_);
         return true;
     }

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AlertViewDelegate;
@@ -34,6 +35,10 @@ public:
     QString buttonTitleAtIndex(int index) const;
     int cancelButtonIndex() const { return cancelIndex_; }
     void setCancelButtonIndex(int index) { cancelIndex_ = index; }
+    // Escape closes the alert as a press of this index would; -1 closes it as no button (the
+    // delegate hears -1). By default Escape presses the cancel button, and does nothing without
+    // one.
+    void setEscapeButtonIndex(int index) { escapeIndex_ = index; }
     int firstOtherButtonIndex() const {
         return cancelIndex_ == 0 ? (numberOfButtons() > 1 ? 1 : -1) : 0;
     }
@@ -49,7 +54,7 @@ public:
 
     void layoutSubviews() override;
     bool touchBegan(const QPointF& point) override;
-    // Escape presses the cancel button, as on any desktop dialog.
+    // Escape presses the cancel button, as on any desktop dialog (see setEscapeButtonIndex).
     bool keyPressed(int key) override;
 
 private:
@@ -61,6 +66,7 @@ private:
     DelegateGuard<AlertViewDelegate> delegate_;
     QStringList titles_;
     int cancelIndex_ = -1;
+    std::optional<int> escapeIndex_;
     bool visible_ = false;
     bool queued_ = false;
     std::shared_ptr<View> box_;

@@ -3,8 +3,8 @@
 #include "platform/foundation/ConsoleLog.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PlatformSettings.h"
+#include "platform/foundation/TerminationSignals.h"
 #include "platform/ui/ApplicationDelegate.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
+#include <gio/gio.h>
 
 namespace {
 Application* sharedInstance = nullptr;
@@ -52,8 +53,8 @@ protected:
                                                   Qt::ApplicationActive);
         } else if (event->type() == QEvent::WindowStateChange) {
             Window* window = application_->keyWindow();
-            if (window != nullptr && watched == window->widget()) {
-                application_->windowStateChanged(window->widget()->isMinimized());
+            if (window != nullptr && watched == window->desktopWidget()) {
+                application_->windowStateChanged(window->desktopWidget()->isMinimized());
             }
         }
         return false;
@@ -84,10 +85,6 @@ Application* Application::sharedApplication() {
 
 Window* Application::keyWindow() const {
     return Window::keyWindow();
-}
-
-double Application::windowScale() {
-    return Screen::mainScreen().scale();
 }
 
 QString Application::instanceSocketName() {
@@ -140,16 +137,15 @@ int Application::main(int argc, char** argv, const Factory& applicationFactory,
             }
         }
     }
-    if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) {
-        const double scale = windowScale();
-        if (scale != 1.0) {
-            qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
-        }
-    }
     QApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Papyrant"));
+    // Logout, shutdown and `kill` end the application as closing its window does.
+    TerminationSignals::install([](int signal) {
+        ConsoleLog::write(QStringLiteral("Ending on signal %1").arg(signal));
+        QCoreApplication::quit();
+    });
 
     // One instance per sandbox: a second start hands its URL (or just a wake-up) to the first.
     if (forwardURLToRunningInstance(launchURL.value_or(QUrl()), 1000)) {
@@ -238,9 +234,9 @@ void Application::receiveConnection() {
             socket->disconnectFromServer();
             if (url.isEmpty()) {
                 if (Window* window = keyWindow()) {
-                    window->widget()->showNormal();
-                    window->widget()->raise();
-                    window->widget()->activateWindow();
+                    window->desktopWidget()->showNormal();
+                    window->desktopWidget()->raise();
+                    window->desktopWidget()->activateWindow();
                 }
             } else if (url.isValid()) {
                 handleOpenURL(url);
@@ -317,6 +313,17 @@ bool Application::openURL(const QUrl& url) {
     if (openURLHook()) {
         return openURLHook()(url);
     }
+    // The desktop's handler for the scheme (browser, mail program), as the desktop's own file
+    // manager would choose it; Qt's way (a portal or xdg-open) when GIO knows none.
+    const QByteArray uri = url.toEncoded();
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(uri.constData(), nullptr, &error) != FALSE) {
+        return true;
+    }
+    ConsoleLog::write(
+        QStringLiteral("No desktop handler for %1: %2")
+            .arg(url.scheme(), QString::fromUtf8(error != nullptr ? error->message : "unknown")));
+    g_clear_error(&error);
     return QDesktopServices::openUrl(url);
 }
 

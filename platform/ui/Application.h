@@ -23,7 +23,9 @@ class Window;
 //   applicationWillResignActive;
 // - minimising the window: applicationDidEnterBackground; restoring it:
 //   applicationWillEnterForeground (then applicationDidBecomeActive);
-// - quitting (closing the window): applicationWillTerminate;
+// - quitting (closing the window): applicationWillTerminate; SIGTERM, SIGINT and SIGHUP quit
+//   the same way (handed to the event loop, see TerminationSignals), and so does the end of the
+//   desktop session (the session manager has the windows closed);
 // - `papyrant URL` while an instance runs on the same sandbox: the second process hands the URL
 //   over a local socket (owner-only access) and exits; the running instance calls handleOpenURL;
 // - memory warnings: sendMemoryWarning() (the desktop has no such signal of its own).
@@ -41,9 +43,8 @@ public:
 
     // The program's entry point: reads the platform options (--device-root DIR,
     // --system-version V, --device-model M, --screen phone|tablet, --scale N) and an optional
-    // URL, sets the window scale, forwards the URL to a running instance or starts this one,
-    // then runs the event loop. Without a delegate factory the application object must itself
-    // be an ApplicationDelegate.
+    // URL, forwards the URL to a running instance or starts this one, then runs the event loop.
+    // Without a delegate factory the application object must itself be an ApplicationDelegate.
     static int main(int argc, char** argv, const Factory& applicationFactory,
                     const DelegateFactory& delegateFactory = {});
 
@@ -64,7 +65,8 @@ public:
     void setNetworkActivityIndicatorVisible(bool visible);
     bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
 
-    // Hands the URL to the desktop (browser, mail program); tests replace the hook.
+    // Hands the URL to the desktop's handler for its scheme (browser, mail program); tests
+    // replace the hook or the desktop's handlers.
     bool openURL(const QUrl& url);
     static void setOpenURLHook(std::function<bool(const QUrl&)> hook);
 
@@ -78,8 +80,6 @@ public:
     static QString instanceSocketName();
     // Sends the URL to the instance running on this sandbox; false when none answers.
     static bool forwardURLToRunningInstance(const QUrl& url, int timeoutMs = 3000);
-    // Window pixels per point for the Qt scale factor (see Screen::scale).
-    static double windowScale();
 
 private:
     class LifecycleWatcher;

@@ -131,7 +131,7 @@ void Button::paint(QPainter& painter) {
                           : backgroundImages_.count(ControlState::Normal)
                               ? backgroundImages_.at(ControlState::Normal)
                               : nullptr) {
-        painter.drawImage(b, background->qImage());
+        background->drawInRect(painter, b);
     } else if (type_ == ButtonType::RoundedRect) {
         const QRectF r = b.adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(QColor(150, 150, 160), 1));
@@ -170,9 +170,8 @@ void Button::paint(QPainter& painter) {
         paintInfoMark(painter,
                       QRectF(x, (b.height() - lead.height()) / 2, lead.width(), lead.height()));
     } else if (image) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(x, (b.height() - lead.height()) / 2, lead.width(), lead.height()),
-                          image->qImage());
+        image->drawInRect(painter,
+                          QRectF(x, (b.height() - lead.height()) / 2, lead.width(), lead.height()));
     }
     x += lead.width();
     if (titleWidth > 0) {

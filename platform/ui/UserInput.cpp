@@ -12,6 +12,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -37,13 +38,22 @@ Qt::KeyboardModifiers modifiersFor(int touches) {
 // propagation to parents).
 void sendMouse(QWidget* top, QEvent::Type type, const QPointF& windowPoint, Qt::MouseButton button,
                Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-    QWindow* handle = top->windowHandle();
-    const QPointF global = top->mapToGlobal(windowPoint);
-    QMouseEvent event(type, windowPoint, windowPoint, global, button, buttons, modifiers);
+    // The phone screen shown in its desktop window: the click lands where the screen's point is
+    // drawn in that window.
+    QWidget* desktop = top;
+    QPointF point = windowPoint;
+    if (Window* window = Window::keyWindow();
+        window != nullptr && window->widget() == top && window->host() != nullptr) {
+        desktop = window->host();
+        point = window->host()->mapFromScreen(windowPoint);
+    }
+    QWindow* handle = desktop->windowHandle();
+    const QPointF global = desktop->mapToGlobal(point);
+    QMouseEvent event(type, point, point, global, button, buttons, modifiers);
     if (handle != nullptr) {
         QApplication::sendEvent(handle, &event);
     } else {
-        QApplication::sendEvent(top, &event);
+        QApplication::sendEvent(desktop, &event);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRegion>
 #include <algorithm>
 
@@ -334,7 +335,16 @@ void View::removeGestureRecognizer(GestureRecognizer* recognizer) {
 }
 
 QImage View::snapshot() const {
-    return widget_->grab().toImage();
+    // At the density the window is drawn with, as a screenshot of the desktop would be.
+    const Window* shownIn = window();
+    const double ratio =
+        shownIn != nullptr ? shownIn->pixelsPerPoint() : widget_->devicePixelRatioF();
+    QPixmap pixmap((QSizeF(widget_->size()) * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    widget_->render(&pixmap, QPoint(), QRegion(),
+                    QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return pixmap.toImage();
 }
 
 bool View::writeSnapshotToFile(const QString& pngPath) const {

@@ -4,6 +4,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WindowHost.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -30,6 +31,19 @@ Window::~Window() {
     if (root_ && root_->isViewLoaded()) {
         root_->view()->removeFromSuperview();
     }
+    if (host_ != nullptr) {
+        host_->release();
+        delete host_;
+    }
+}
+
+QWidget* Window::desktopWidget() const {
+    return host_ != nullptr ? static_cast<QWidget*>(host_) : widget();
+}
+
+double Window::pixelsPerPoint() const {
+    const double scale = host_ != nullptr ? host_->scale() : 1.0;
+    return scale * desktopWidget()->devicePixelRatioF();
 }
 
 Window* Window::keyWindow() {
@@ -43,8 +57,13 @@ void Window::makeKeyAndVisible() {
             application->isNetworkActivityIndicatorVisible());
     }
     const bool wasVisible = widget()->isVisible();
+    if (host_ == nullptr) {
+        host_ = new WindowHost(widget(), frame().size());
+        host_->resize(host_->initialSize());
+    }
     widget()->show();
-    widget()->activateWindow();
+    host_->show();
+    host_->activateWindow();
     if (!wasVisible && root_) {
         root_->beginAppearance(true, false);
         root_->endAppearance(true, false);

@@ -8,10 +8,12 @@
 
 class StatusBar;
 class ViewController;
+class WindowHost;
 
 // The one desktop window: the main screen's size in points, the status bar across its top, the
 // root screen's view with presentations over it, and above those the input views of the
-// focused text field, alerts and action sheets. Alerts queue: one shows at a time.
+// focused text field, alerts and action sheets. Alerts queue: one shows at a time. Once shown,
+// the screen sits in a resizable desktop window (WindowHost) that draws it scaled to fit.
 class Window : public View {
 public:
     explicit Window(const QRectF& frame);
@@ -24,6 +26,11 @@ public:
     std::shared_ptr<ViewController> rootViewController() const { return root_; }
     void setRootViewController(std::shared_ptr<ViewController> controller);
     StatusBar* statusBar() const { return statusBar_.get(); }
+    // The window on the desktop (title, size, minimising): the host once shown, else the widget.
+    QWidget* desktopWidget() const;
+    WindowHost* host() const { return host_; }
+    // Desktop device pixels per point as the window is drawn now.
+    double pixelsPerPoint() const;
 
     // Alerts and sheets: kept alive while shown, drawn over everything but the status bar.
     void presentOverlay(std::shared_ptr<View> overlay);
@@ -47,6 +54,7 @@ private:
 
     std::shared_ptr<ViewController> root_;
     std::shared_ptr<StatusBar> statusBar_;
+    WindowHost* host_ = nullptr;
     std::vector<std::shared_ptr<View>> overlays_;
     std::deque<std::shared_ptr<View>> pendingAlerts_;
     std::vector<View*> alerts_;

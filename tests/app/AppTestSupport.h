@@ -10,11 +10,12 @@
 #include <functional>
 #include <memory>
 
-// A sandbox of the given system version with the application launched in it (window and
-// welcome screen); presentations are instant. The application goes before its sandbox.
+// A sandbox of the given system version and device model with the application launched in it
+// (window and welcome screen); presentations are instant. The application goes before its sandbox.
 struct LaunchedApp {
-    explicit LaunchedApp(const QString& systemVersion = QStringLiteral("6.1"))
-        : sandbox(systemVersion) {
+    explicit LaunchedApp(const QString& systemVersion = QStringLiteral("6.1"),
+                         const QString& deviceModel = QStringLiteral("iPhone Simulator"))
+        : sandbox(systemVersion, deviceModel) {
         View::setAnimationsEnabled(false);
         app = std::make_shared<QuorvelApplication>();
         app->setDelegate(app.get());

@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QWidget>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -287,4 +289,26 @@ TEST(QuorvelApplication, EndedSessionAlertOffersRelinkAndOnlyCloses) {
     QCoreApplication::processEvents();
     EXPECT_EQ(logEntries().size(), before);
     EXPECT_EQ(launched.app->window()->rootViewController()->presentedViewController(), nullptr);
+}
+
+// Logout, shutdown and `kill`: the running program ends as if its window were closed.
+TEST(QuorvelApplication, TerminationSignalsEndTheProgramAsClosingTheWindowDoes) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        TestSandbox sandbox;
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(PAPYRANT_BUILD_DIR "/papyrant"), QStringList());
+        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil(
+            [] { return logLines().contains(QStringLiteral("applicationDidFinishLaunching")); },
+            20000))
+            << "signal " << signal << ": " << program.readAll().toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), signal), 0);
+        ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "signal " << signal;
+        EXPECT_EQ(program.exitCode(), 0) << "signal " << signal;
+        EXPECT_EQ(marker(sandbox), QByteArray("OK")) << "signal " << signal;
+        EXPECT_TRUE(logLines().contains(QStringLiteral("DEV:App deallocating")))
+            << "signal " << signal << ": " << logText().toStdString();
+    }
 }

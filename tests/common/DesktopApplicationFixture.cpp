@@ -41,10 +41,24 @@ DesktopApplicationFixture::DesktopApplicationFixture() : dir_(tempBase()) {
           "[Desktop Entry]\nType=Application\nName=" + applicationName().toUtf8() + "\nExec=\"" +
               script.toUtf8() +
               "\" %f\nMimeType=application/pdf;application/zip;\nTerminal=false\n");
+    // A browser and mail program in one: it records the address it was started with.
+    write(root + QStringLiteral("/data/applications/") + linkHandlerId(),
+          "[Desktop Entry]\nType=Application\nName=Papyrant Test Browser\nExec=\"" +
+              script.toUtf8() +
+              "\" %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;"
+              "x-scheme-handler/mailto;\nTerminal=false\n");
     // The index that update-desktop-database keeps; GIO finds applications for a type through it.
-    write(root + QStringLiteral("/data/applications/mimeinfo.cache"),
-          "[MIME Cache]\napplication/pdf=" + applicationId().toUtf8() +
-              ";\napplication/zip=" + applicationId().toUtf8() + ";\n");
+    QByteArray cache = "[MIME Cache]\napplication/pdf=" + applicationId().toUtf8() +
+                       ";\napplication/zip=" + applicationId().toUtf8() + ";\n";
+    QByteArray defaults = "[Default Applications]\n";
+    for (const char* scheme : {"http", "https", "mailto"}) {
+        const QByteArray line =
+            QByteArray("x-scheme-handler/") + scheme + '=' + linkHandlerId().toUtf8() + ";\n";
+        cache += line;
+        defaults += line;
+    }
+    write(root + QStringLiteral("/data/applications/mimeinfo.cache"), cache);
+    write(root + QStringLiteral("/config/mimeapps.list"), defaults);
     QDir().mkpath(filesDir());
     QDir().mkpath(root + QStringLiteral("/config"));
     qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());

@@ -9,6 +9,11 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    // One pixel per point, whatever the (offscreen) screen's size: tests that look at pixels
+    // find them where the points are. Tests of the window's own size lift it.
+    if (qEnvironmentVariableIsEmpty("PAPYRANT_SCALE")) {
+        qputenv("PAPYRANT_SCALE", "1");
+    }
     // The build tree is the application bundle; temporary sandboxes live beside it.
     if (qEnvironmentVariableIsEmpty("PAPYRANT_BUNDLE")) {
         qputenv("PAPYRANT_BUNDLE", PAPYRANT_BUILD_DIR);

@@ -42,10 +42,10 @@ TEST_F(UiFixture, LaunchThenMinimiseAndRestoreMapToBackgroundAndForeground) {
     EXPECT_EQ(app.urls.front(), launchURL);
 
     app.calls.clear();
-    window->widget()->setWindowState(Qt::WindowMinimized);
+    window->desktopWidget()->setWindowState(Qt::WindowMinimized);
     ASSERT_TRUE(waitUntil([&] { return app.calls.contains(QStringLiteral("background")); }));
     EXPECT_EQ(app.applicationState(), ApplicationState::Background);
-    window->widget()->setWindowState(Qt::WindowNoState);
+    window->desktopWidget()->setWindowState(Qt::WindowNoState);
     ASSERT_TRUE(waitUntil([&] { return app.calls.contains(QStringLiteral("foreground")); }));
     EXPECT_LT(app.calls.indexOf(QStringLiteral("background")),
               app.calls.indexOf(QStringLiteral("foreground")));

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QWidget>
 
 TEST(Font, NamesThePlatformLacksGiveANullFontAndLabelsKeepTheirs) {
     struct Case {
@@ -80,4 +81,51 @@ TEST(Label, WrappedLabelsBreakAtLineFeeds) {
     const QSizeF size = label.sizeThatFits(QSizeF(300, 0));
     EXPECT_NEAR(size.height(), 3 * label.font().lineHeight(), 0.01);
     EXPECT_LT(size.width(), 20.0);
+}
+
+// A bundle image with a red 1x, green @2x and blue @3x picture shows the one that matches the
+// window's pixels per point, so a scaled window never upscales a small picture.
+TEST_F(UiFixture, ButtonsDrawTheImageOfTheDensityInUse) {
+    const QString bundle = QDir(sandbox.root()).filePath(QStringLiteral("bundle"));
+    QDir().mkpath(bundle + QStringLiteral("/resources"));
+    const std::pair<const char*, Qt::GlobalColor> files[] = {
+        {"/resources/mark.png", Qt::red},
+        {"/resources/mark@2x.png", Qt::green},
+        {"/resources/mark@3x.png", Qt::blue},
+    };
+    int density = 1;
+    for (const auto& [name, colour] : files) {
+        QImage pixels(20 * density, 20 * density, QImage::Format_ARGB32);
+        pixels.fill(colour);
+        ASSERT_TRUE(pixels.save(bundle + QLatin1String(name)));
+        ++density;
+    }
+    const QByteArray previous = qgetenv("PAPYRANT_BUNDLE");
+    qputenv("PAPYRANT_BUNDLE", bundle.toUtf8());
+    auto image = Image::imageNamed(QStringLiteral("mark.png"));
+    qputenv("PAPYRANT_BUNDLE", previous);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), QSizeF(20, 20));
+
+    auto button = Button::buttonWithType(ButtonType::Custom);
+    button->setFrame(QRectF(100, 200, 20, 20));
+    button->setImage(image);
+    rootView().addSubview(button);
+    const struct {
+        QSize windowSize;
+        QColor colour;
+    } cases[] = {
+        {{320, 480}, Qt::red},   // 1 pixel per point
+        {{480, 720}, Qt::green}, // 1.5: the @2x picture, scaled down
+        {{640, 960}, Qt::green},
+        {{800, 1200}, Qt::blue}, // 2.5: the @3x picture
+    };
+    for (const auto& c : cases) {
+        window->desktopWidget()->resize(c.windowSize);
+        ASSERT_TRUE(waitUntil([&] { return window->desktopWidget()->size() == c.windowSize; }));
+        const QImage shot = window->snapshot();
+        const double scale = window->pixelsPerPoint();
+        EXPECT_EQ(shot.pixelColor(QPointF(110 * scale, 210 * scale).toPoint()), c.colour)
+            << c.windowSize.width();
+    }
 }

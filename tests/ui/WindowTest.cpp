@@ -1,14 +1,18 @@
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/UserInput.h"
+#include "platform/ui/WindowHost.h"
 #include "tests/ui/UiFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
 
 TEST_F(UiFixture, WindowAtScaleOneIsThePhoneScreenInPixels) {
@@ -24,14 +28,110 @@ TEST(Screen, TabletModeAndScaleComeFromTheEnvironment) {
     qputenv("PAPYRANT_SCREEN", "tablet");
     EXPECT_EQ(Screen::mainScreen().bounds(), QRectF(0, 0, 768, 1024));
     EXPECT_EQ(Screen::mainScreen().applicationFrame(), QRectF(0, 20, 768, 1004));
-    EXPECT_EQ(Screen::mainScreen().scale(), 1.0);
     qunsetenv("PAPYRANT_SCREEN");
-    EXPECT_EQ(Screen::mainScreen().scale(), 2.0);
-    qputenv("PAPYRANT_SCALE", "1");
-    EXPECT_EQ(Screen::mainScreen().scale(), 1.0);
-    qputenv("PAPYRANT_SCALE", "nonsense");
-    EXPECT_EQ(Screen::mainScreen().scale(), 2.0);
+    const QByteArray testScale = qgetenv("PAPYRANT_SCALE");
     qunsetenv("PAPYRANT_SCALE");
+    // The offscreen test screen is 800 x 800: 1.5 is the largest step that fits the phone.
+    EXPECT_EQ(Screen::mainScreen().explicitScale(), std::nullopt);
+    EXPECT_EQ(Screen::mainScreen().scale(), 1.5);
+    qputenv("PAPYRANT_SCALE", "2.5");
+    EXPECT_EQ(Screen::mainScreen().scale(), 2.5);
+    qputenv("PAPYRANT_SCALE", "nonsense");
+    EXPECT_EQ(Screen::mainScreen().explicitScale(), std::nullopt);
+    qputenv("PAPYRANT_SCALE", testScale);
+}
+
+TEST(Screen, FittingScaleIsTheLargestWholeOrHalfStepThatFits) {
+    struct Case {
+        QSizeF points;
+        QSizeF available;
+        QSizeF decoration;
+        double scale;
+    };
+    const Case cases[] = {
+        {{320, 480}, {1366, 768}, {}, 1.5},      // the laptop screen: 480 x 720
+        {{320, 480}, {1366, 740}, {0, 30}, 1.0}, // a panel and a title bar leave 710 high
+        {{320, 480}, {1920, 1080}, {}, 2.0},     {{320, 480}, {2560, 1440}, {}, 3.0},
+        {{320, 480}, {800, 600}, {}, 1.0},       {{320, 480}, {300, 400}, {}, 1.0}, // never below 1
+        {{768, 1024}, {1920, 1080}, {}, 1.0},    {{768, 1024}, {3840, 2160}, {0, 40}, 2.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Screen::fittingScale(c.points, c.available, c.decoration), c.scale)
+            << c.available.width() << "x" << c.available.height();
+    }
+}
+
+// Run as a child process on a 1366 x 768 offscreen screen by the test below.
+TEST_F(UiFixture, OnALaptopScreenTheWindowIsOneAndAHalfTimesThePhoneScreen) {
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").contains(QStringLiteral("configfile"))) {
+        GTEST_SKIP() << "only runs as the child of WindowFirstSizeFitsTheAvailableArea";
+    }
+    EXPECT_EQ(window->desktopWidget()->size(), QSize(480, 720));
+    EXPECT_DOUBLE_EQ(window->pixelsPerPoint(), 1.5);
+    EXPECT_EQ(window->snapshot().size(), QSize(480, 720));
+    int taps = 0;
+    auto button = Button::buttonWithType(ButtonType::RoundedRect);
+    button->setFrame(QRectF(20, 370, 280, 40));
+    button->addTarget([&] { ++taps; }, ControlEvent::TouchUpInside);
+    rootView().addSubview(button);
+    EXPECT_TRUE(UserInput::tap(*button));
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(WindowScale, WindowFirstSizeFitsTheAvailableArea) {
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,
+                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + config);
+    // No scale set: the window finds its own.
+    environment.insert(QStringLiteral("PAPYRANT_SCALE"), QStringLiteral("none"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=UiFixture."
+                                "OnALaptopScreenTheWindowIsOneAndAHalfTimesThePhoneScreen")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+TEST_F(UiFixture, AResizedWindowScalesTheScreenToFitAndIsRememberedForTheNextStart) {
+    int taps = 0;
+    auto button = Button::buttonWithType(ButtonType::RoundedRect);
+    button->setFrame(QRectF(20, 370, 280, 40));
+    button->addTarget([&] { ++taps; }, ControlEvent::TouchUpInside);
+    rootView().addSubview(button);
+
+    // Wider than the phone's proportions: the height sets the scale, bars fill the sides.
+    window->desktopWidget()->resize(700, 600);
+    ASSERT_TRUE(waitUntil([&] { return window->desktopWidget()->size() == QSize(700, 600); }));
+    EXPECT_DOUBLE_EQ(window->pixelsPerPoint(), 1.25);
+    EXPECT_EQ(window->snapshot().size(), QSize(400, 600));
+    EXPECT_TRUE(UserInput::tap(*button));
+    EXPECT_EQ(taps, 1);
+
+    window->host()->rememberChosenSize();
+    EXPECT_EQ(PlatformSettings::value(QStringLiteral("windowSize")).toString(),
+              QStringLiteral("700x600"));
+    const QByteArray testScale = qgetenv("PAPYRANT_SCALE");
+    qunsetenv("PAPYRANT_SCALE");
+    const auto firstSize = [] {
+        Window next(Screen::mainScreen().bounds());
+        next.makeKeyAndVisible();
+        return next.desktopWidget()->size();
+    };
+    EXPECT_EQ(firstSize(), QSize(700, 600));
+    // A remembered size larger than the screen is not used: the fitting scale is (800 x 800).
+    PlatformSettings::setValue(QStringLiteral("windowSize"), QStringLiteral("1600x2400"));
+    EXPECT_EQ(firstSize(), QSize(480, 720));
+    qputenv("PAPYRANT_SCALE", testScale);
 }
 
 TEST_F(UiFixture, WindowGrabWritesAPngOfTheScreen) {
@@ -69,34 +169,4 @@ TEST_F(UiFixture, NetworkActivityIndicatorDrawsAMarkInTheStatusBar) {
     EXPECT_TRUE(markDrawn);
     application.setNetworkActivityIndicatorVisible(false);
     EXPECT_FALSE(window->statusBar()->isNetworkActivityIndicatorVisible());
-}
-
-// Run as a child process with QT_SCALE_FACTOR=2 (what Application::main sets for the default
-// scale) by the test below.
-TEST_F(UiFixture, AtScaleTwoEveryPointIsTwoPixelsAndTapsStillLand) {
-    if (qEnvironmentVariable("QT_SCALE_FACTOR") != QStringLiteral("2")) {
-        GTEST_SKIP() << "only runs as the child of WindowAtScaleTwoIsTwiceThePhoneScreen";
-    }
-    int taps = 0;
-    auto button = Button::buttonWithType(ButtonType::RoundedRect);
-    button->setFrame(QRectF(20, 370, 280, 40));
-    button->addTarget([&] { ++taps; }, ControlEvent::TouchUpInside);
-    rootView().addSubview(button);
-    EXPECT_TRUE(UserInput::tap(*button));
-    EXPECT_EQ(taps, 1);
-    EXPECT_EQ(window->snapshot().size(), QSize(640, 960));
-}
-
-TEST(WindowScale, WindowAtScaleTwoIsTwiceThePhoneScreen) {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral(
-                    "--gtest_filter=UiFixture.AtScaleTwoEveryPointIsTwoPixelsAndTapsStillLand")});
-    ASSERT_TRUE(child.waitForFinished(30000));
-    const QString output = QString::fromUtf8(child.readAllStandardOutput());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
