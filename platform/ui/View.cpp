@@ -135,7 +135,8 @@ void View::setClipsToBounds(bool clips) {
 }
 
 void View::updateMask() {
-    if (clipsToBounds_ && cornerRadius_ > 0) {
+    // The view's own drawing is clipped as it paints; only subviews need the widget's mask.
+    if (clipsToBounds_ && cornerRadius_ > 0 && !subviews_.empty()) {
         QPainterPath path;
         path.addRoundedRect(QRectF(QPointF(0, 0), widget_->size()), cornerRadius_, cornerRadius_);
         widget_->setMask(QRegion(path.toFillPolygon().toPolygon()));
@@ -217,6 +218,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, int index) {
     }
     view->applyVisibility();
     view->didMoveToSuperview();
+    updateMask();
     didAddSubview(view.get());
 }
 

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
 
 class View;
@@ -44,6 +45,14 @@ template <class Base> void ViewWidget<Base>::paintEvent(QPaintEvent* event) {
     if (owner != nullptr) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (owner->clipsToBounds() && owner->cornerRadius() > 0) {
+            // Clipped while drawing, at the density in use; a widget mask would cut the corners
+            // in whole points, which shows as steps in a scaled window.
+            QPainterPath corners;
+            corners.addRoundedRect(QRectF(this->rect()), owner->cornerRadius(),
+                                   owner->cornerRadius());
+            painter.setClipPath(corners);
+        }
         owner->paintBackground(painter);
         owner->paint(painter);
     }

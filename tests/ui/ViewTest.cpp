@@ -2,6 +2,7 @@
 #include "platform/ui/UserInput.h"
 #include "tests/ui/UiFixture.h"
 
+#include <QPainter>
 #include <QWidget>
 
 namespace {
@@ -76,8 +77,22 @@ TEST_F(UiFixture, ConvertRectGoesThroughSuperviewFrames) {
     EXPECT_EQ(inner->convertRect(inner->bounds(), outer.get()), QRectF(120, 5, 155, 25));
 }
 
+namespace {
+// A view that draws itself green all over, as an image would.
+class GreenView : public View {
+public:
+    using View::View;
+    bool drawing = false;
+    void paint(QPainter& painter) override {
+        if (drawing) {
+            painter.fillRect(bounds(), Qt::green);
+        }
+    }
+};
+} // namespace
+
 TEST_F(UiFixture, CornerRadiusWithClippingMasksTheCorners) {
-    auto box = std::make_shared<View>(QRectF(50, 100, 90, 90));
+    auto box = std::make_shared<GreenView>(QRectF(50, 100, 90, 90));
     box->setBackgroundColor(Color::redColor());
     box->setCornerRadius(16);
     rootView().setBackgroundColor(Color::whiteColor());
@@ -85,8 +100,16 @@ TEST_F(UiFixture, CornerRadiusWithClippingMasksTheCorners) {
     const QImage unclipped = window->snapshot();
     EXPECT_EQ(unclipped.pixelColor(51, 101), QColor(Qt::white));
     EXPECT_EQ(unclipped.pixelColor(95, 145), QColor(Qt::red));
+    // The view's own drawing (an image, say) and its subviews are both cut at the corners.
     box->setClipsToBounds(true);
-    EXPECT_FALSE(box->widget()->mask().isEmpty());
-    EXPECT_FALSE(box->widget()->mask().contains(QPoint(0, 0)));
-    EXPECT_TRUE(box->widget()->mask().contains(QPoint(45, 45)));
+    box->drawing = true;
+    QImage clipped = window->snapshot();
+    EXPECT_EQ(clipped.pixelColor(51, 101), QColor(Qt::white));
+    EXPECT_EQ(clipped.pixelColor(95, 145), QColor(Qt::green));
+    auto child = std::make_shared<View>(QRectF(0, 0, 90, 90));
+    child->setBackgroundColor(Color::blueColor());
+    box->addSubview(child);
+    clipped = window->snapshot();
+    EXPECT_EQ(clipped.pixelColor(51, 101), QColor(Qt::white));
+    EXPECT_EQ(clipped.pixelColor(95, 145), QColor(Qt::blue));
 }
