@@ -117,6 +117,13 @@ void QuorvelApplication::sessionDidReceiveAuthorizationFailure(CloudSession*, co
     alert->show();
 }
 
+void QuorvelApplication::didDismissWithButtonIndex(AlertView* alertView, int buttonIndex) {
+    if (alertView != nullptr && buttonIndex != alertView->cancelButtonIndex() &&
+        alertView->title() == QStringLiteral("Dropbox Session Ended")) {
+        CloudSession::sharedSession()->link();
+    }
+}
+
 void QuorvelApplication::networkRequestStarted() {
     if (++requestCount == 1) {
         setNetworkActivityIndicatorVisible(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/UploadScreenHolder.h"
 #include "platform/cloud/CloudSessionDelegate.h"
 #include "platform/cloud/NetworkRequestDelegate.h"
 #include "platform/ui/AlertViewDelegate.h"
@@ -20,7 +21,8 @@ class QuorvelApplication : public Application,
                            public ApplicationDelegate,
                            public CloudSessionDelegate,
                            public NetworkRequestDelegate,
-                           public AlertViewDelegate {
+                           public AlertViewDelegate,
+                           public UploadScreenHolder {
 public:
     QuorvelApplication();
     ~QuorvelApplication() override;
@@ -37,12 +39,14 @@ public:
                                                const QString& userId) override;
     void networkRequestStarted() override;
     void networkRequestStopped() override;
+    // The ended-session alert: "Relink" links the shared session again.
+    void didDismissWithButtonIndex(AlertView* alertView, int buttonIndex) override;
 
     std::shared_ptr<Window> window() const { return window_; }
     void setWindow(std::shared_ptr<Window> window) { window_ = std::move(window); }
     // The upload screen waiting for the cloud link; it must be an UploadStarter to be started.
-    std::shared_ptr<ViewController> dbViewController() const { return dbViewController_; }
-    void setDbViewController(std::shared_ptr<ViewController> controller) {
+    std::shared_ptr<ViewController> dbViewController() const override { return dbViewController_; }
+    void setDbViewController(std::shared_ptr<ViewController> controller) override {
         dbViewController_ = std::move(controller);
     }
     std::shared_ptr<WelcomeViewController> welcomeViewController() const { return viewController_; }

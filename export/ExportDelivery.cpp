@@ -1,12 +1,15 @@
 #include "export/ExportDelivery.h"
 
+#include "export/DropboxViewController.h"
 #include "export/ExportFileNames.h"
 #include "export/MessagesViewController.h"
+#include "export/UploadScreenHolder.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/openin/DocumentInteractionController.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/View.h"
@@ -67,8 +70,22 @@ void ExportDelivery::sheetDismissed(ActionSheet* sheet, int index) {
         screen_.presentOpenWithChoice();
     } else if (index == 1) {
         screen_.sendAttachment();
+    } else if (index == 2) {
+        presentUpload();
     }
-    // Index 2, the upload, has no screen to present yet.
+}
+
+void ExportDelivery::presentUpload() {
+    auto upload = std::make_shared<DropboxViewController>();
+    // The application object keeps the screen while the cloud link is pending.
+    if (auto* holder = dynamic_cast<UploadScreenHolder*>(Application::sharedApplication())) {
+        holder->setDbViewController(upload);
+    }
+    upload->setUploadZIP(screen_.zipCompressSwitch()->isOn());
+    upload->setFileName(ExportFileNames::prefix());
+    upload->setMyParentViewController(
+        std::static_pointer_cast<MessagesViewController>(screen_.shared_from_this()));
+    screen_.presentModalViewController(upload, true);
 }
 
 void ExportDelivery::warningDismissed() {

@@ -22,6 +22,8 @@ public:
     // The open-in warning closed: the sheet comes again, without the upload.
     void warningDismissed();
     void presentOpenWithChoice();
+    // The upload screen for the export's files, presented over the export screen.
+    void presentUpload();
     void sendAttachment();
     // The composer ended, whatever its result: it closes, and the screen shortly after.
     void mailFinished(MailComposeViewController* composer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/TimeIntervalViewControllerDelegate.h"
+#include "export/TimerDismisser.h"
 #include "platform/mail/MailComposeViewControllerDelegate.h"
 #include "platform/openin/DocumentInteractionControllerDelegate.h"
 #include "platform/ui/ActionSheetDelegate.h"
@@ -55,7 +56,8 @@ class MessagesViewController : public ViewController,
                                public ActionSheetDelegate,
                                public AlertViewDelegate,
                                public DocumentInteractionControllerDelegate,
-                               public NavigationBarDelegate {
+                               public NavigationBarDelegate,
+                               public TimerDismisser {
 public:
     using MessageRecord = QMap<QString, QString>;
     using IdentifierList = QList<QStringList>;
@@ -122,7 +124,7 @@ public:
     virtual QString getName(const QString& address);
 
     // Closes the screen after the interval (seconds), unless an export runs then.
-    void startDismissTimer(double seconds);
+    void startDismissTimer(double seconds) override;
 
     const IdentifierList& gids() const { return gids_; }
     void setGids(const IdentifierList& gids) { gids_ = gids; }

@@ -1,5 +1,9 @@
 #include "platform/cloud/CloudSession.h"
 
+#include "platform/cloud/NetworkRequestDelegate.h"
+#include "platform/foundation/MainQueue.h"
+
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -11,6 +15,27 @@ std::mutex& sessionLock() {
 std::shared_ptr<CloudSession>& currentSession() {
     static std::shared_ptr<CloudSession> session;
     return session;
+}
+
+std::atomic<NetworkRequestDelegate*> requestDelegate{nullptr};
+
+// On the interface thread at once; from elsewhere through the queue, so starts and stops stay in
+// order. The delegate is read when the report runs: one cleared meanwhile is not called.
+void report(bool started) {
+    const auto deliver = [started] {
+        if (NetworkRequestDelegate* delegate = requestDelegate.load()) {
+            if (started) {
+                delegate->networkRequestStarted();
+            } else {
+                delegate->networkRequestStopped();
+            }
+        }
+    };
+    if (MainQueue::isMainThread()) {
+        deliver();
+    } else {
+        MainQueue::async(deliver);
+    }
 }
 } // namespace
 
@@ -32,6 +57,27 @@ std::shared_ptr<CloudSession> CloudSession::sharedSession() {
 }
 
 void CloudSession::setSharedSession(std::shared_ptr<CloudSession> session) {
-    std::lock_guard guard(sessionLock());
-    currentSession() = std::move(session);
+    std::shared_ptr<CloudSession> previous;
+    {
+        std::lock_guard guard(sessionLock());
+        previous = std::exchange(currentSession(), std::move(session));
+    }
+    // The replaced session may join its own threads when it goes; never under the lock.
+    previous.reset();
+}
+
+NetworkRequestDelegate* CloudSession::networkRequestDelegate() {
+    return requestDelegate.load();
+}
+
+void CloudSession::setNetworkRequestDelegate(NetworkRequestDelegate* delegate) {
+    requestDelegate.store(delegate);
+}
+
+void CloudSession::reportNetworkRequestStarted() {
+    report(true);
+}
+
+void CloudSession::reportNetworkRequestStopped() {
+    report(false);
 }

@@ -3,10 +3,12 @@
 #include <QUrl>
 #include <memory>
 
+class NetworkRequestDelegate;
+
 // The cloud-storage client's session as the application sees it: it completes a link when the
 // service's answer comes back through the application's URL scheme, and tells whether an
-// account is linked. The default shared session belongs to no service: it handles no URL and is
-// never linked.
+// account is linked. The default shared session belongs to no service: it handles no URL, is
+// never linked and cannot link.
 class CloudSession {
 public:
     CloudSession() = default;
@@ -17,8 +19,20 @@ public:
     // True when the URL was the session's own (the link answer), whatever its outcome.
     virtual bool handleOpenURL(const QUrl& url);
     virtual bool isLinked() const;
+    // Starts the interactive authorisation; its answer comes back through handleOpenURL.
+    virtual void link() {}
+    // Forgets (and revokes) every account of the session.
+    virtual void unlinkAll() {}
 
     static std::shared_ptr<CloudSession> sharedSession();
     // The client installs its session here; null restores the default one.
     static void setSharedSession(std::shared_ptr<CloudSession> session);
+
+    // The process-wide delegate told when cloud network requests start and stop.
+    static NetworkRequestDelegate* networkRequestDelegate();
+    static void setNetworkRequestDelegate(NetworkRequestDelegate* delegate);
+    // Report a request's start or stop to that delegate on the interface thread; callable from
+    // any thread, and the reports keep their order.
+    static void reportNetworkRequestStarted();
+    static void reportNetworkRequestStopped();
 };

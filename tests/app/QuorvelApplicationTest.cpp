@@ -39,6 +39,8 @@ public:
     ScriptedSession(bool handles, bool linked) : handles_(handles), linked_(linked) {}
     bool handleOpenURL(const QUrl&) override { return handles_; }
     bool isLinked() const override { return linked_; }
+    void link() override { ++links; }
+    int links = 0;
 
 private:
     bool handles_;
@@ -272,21 +274,24 @@ TEST(QuorvelApplication, NetworkIndicatorFollowsTheCountOfRequests) {
     EXPECT_FALSE(visible());
 }
 
-TEST(QuorvelApplication, EndedSessionAlertOffersRelinkAndOnlyCloses) {
+TEST(QuorvelApplication, EndedSessionAlertLinksAgainOnRelinkAndOnlyClosesOnCancel) {
     LaunchedApp launched;
+    auto session = std::make_shared<ScriptedSession>(true, false);
+    SessionOverride installed(session);
     const qsizetype before = logEntries().size();
-    launched.app->sessionDidReceiveAuthorizationFailure(CloudSession::sharedSession().get(),
-                                                        QStringLiteral("1234"));
-    ASSERT_TRUE(alertAppears(QStringLiteral("Dropbox Session Ended")));
-    AlertView* alert = UserInput::visibleAlert(QStringLiteral("Dropbox Session Ended"));
-    EXPECT_EQ(alert->message(), QStringLiteral("Do you want to relink?"));
-    EXPECT_EQ(alert->buttonTitleAtIndex(0), QStringLiteral("Cancel"));
-    EXPECT_EQ(alert->buttonTitleAtIndex(1), QStringLiteral("Relink"));
-    ASSERT_TRUE(
-        pressAlertButton(QStringLiteral("Dropbox Session Ended"), QStringLiteral("Relink")));
-    EXPECT_TRUE(waitUntil([] { return AlertView::alerts().empty(); }));
-    // The alert reports its dismissal on the next turn, to the application still alive then.
-    QCoreApplication::processEvents();
+    for (const QString& button : {QStringLiteral("Cancel"), QStringLiteral("Relink")}) {
+        launched.app->sessionDidReceiveAuthorizationFailure(session.get(), QStringLiteral("1234"));
+        ASSERT_TRUE(alertAppears(QStringLiteral("Dropbox Session Ended")));
+        AlertView* alert = UserInput::visibleAlert(QStringLiteral("Dropbox Session Ended"));
+        EXPECT_EQ(alert->message(), QStringLiteral("Do you want to relink?"));
+        EXPECT_EQ(alert->buttonTitleAtIndex(0), QStringLiteral("Cancel"));
+        EXPECT_EQ(alert->buttonTitleAtIndex(1), QStringLiteral("Relink"));
+        ASSERT_TRUE(pressAlertButton(QStringLiteral("Dropbox Session Ended"), button));
+        EXPECT_TRUE(waitUntil([] { return AlertView::alerts().empty(); }));
+        // The alert reports its dismissal on the next turn, to the application still alive then.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(session->links, button == QStringLiteral("Relink") ? 1 : 0);
+    }
     EXPECT_EQ(logEntries().size(), before);
     EXPECT_EQ(launched.app->window()->rootViewController()->presentedViewController(), nullptr);
 }

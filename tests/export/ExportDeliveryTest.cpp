@@ -1,5 +1,6 @@
 #include "export/ExportDelivery.h"
 
+#include "export/DropboxViewController.h"
 #include "platform/foundation/PlatformSettings.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/openin/DocumentInteractionController.h"
@@ -192,11 +193,24 @@ TEST_F(ExportDeliveryFixture, SendButtonOpensTheMailAndItsCancelClosesTheScreen)
     SmtpSink sink;
     ASSERT_TRUE(exportAndShowSheet({{s("zipCompress"), s("0")}}));
     configureServer(sink.port());
-    // The upload has no screen yet: choosing it leaves the export screen as it was.
+    // "Dropbox" presents the upload screen for the PDF files; its Cancel before any link closes
+    // it and leaves the export screen as it was. The browser is a stand-in.
+    Application::setOpenURLHook([](const QUrl&) { return true; });
+    PlatformSettings::setOverride(s("dropbox/redirectPort"), 0);
     ASSERT_TRUE(pressAlertButton(title(), s("Dropbox")));
-    ASSERT_TRUE(waitUntil([] { return ActionSheet::sheets().empty(); }));
-    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    std::shared_ptr<DropboxViewController> upload;
+    ASSERT_TRUE(waitUntil([&] {
+        upload =
+            std::dynamic_pointer_cast<DropboxViewController>(screen->presentedViewController());
+        return upload != nullptr;
+    }));
+    EXPECT_FALSE(upload->uploadZIP());
+    EXPECT_EQ(upload->fileName(), s("message"));
+    EXPECT_EQ(upload->files(), QStringList{s("message-0.pdf")});
+    ASSERT_TRUE(UserInput::tapBarButton(*upload->titleBar()->topItem()->leftBarButtonItem()));
+    ASSERT_TRUE(waitUntil([&] { return screen->presentedViewController() == nullptr; }));
     EXPECT_EQ(root->presentedViewController(), screen);
+    Application::setOpenURLHook({});
 
     // The title bar's "Send" reaches the same mail as the sheet's "E-Mail".
     ASSERT_TRUE(UserInput::tapBarButton(*screen->titleBarView()->topItem()->rightBarButtonItem()));

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/cloud/CloudSession.h"
+#include "platform/cloud/DropboxSettings.h"
+
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CloudSessionDelegate;
+class DropboxLinkListener;
+
+// A session with the Dropbox service for one application (key, secret, access root).
+//
+// Linking is the authorisation-code flow with PKCE in the desktop browser: link() opens the
+// authorisation page, whose answer returns to a one-shot listener on 127.0.0.1; the listener
+// hands it to the application as a "db-" + key URL (the application's URL scheme), and
+// handleOpenURL exchanges the code for an access token. The token lives in memory only: it is
+// never logged, shown or written, and unlinkAll() revokes it. A session made while the shared
+// session of the same application is linked takes that link over, so an account linked once
+// stays linked until it is unlinked.
+class DropboxSession : public CloudSession {
+public:
+    // The access roots: the application's own folder, or the whole account.
+    static const QString kRootAppFolder;
+    static const QString kRootDropbox;
+
+    DropboxSession(const QString& appKey, const QString& appSecret, const QString& root);
+    ~DropboxSession() override;
+
+    QString appKey() const { return appKey_; }
+    QString appSecret() const { return appSecret_; }
+    QString root() const { return root_; }
+    const DropboxSettings& settings() const { return settings_; }
+    // "db-" followed by the application key.
+    QString urlScheme() const;
+
+    // Told (on the interface thread) when the service refuses the session's authorisation.
+    void setDelegate(CloudSessionDelegate* delegate) { delegate_ = delegate; }
+    CloudSessionDelegate* delegate() const { return delegate_; }
+
+    bool handleOpenURL(const QUrl& url) override;
+    bool isLinked() const override;
+    void link() override;
+    void unlinkAll() override;
+
+    // For the upload client: the bearer token (empty when not linked), from any thread.
+    QString accessToken() const;
+    // The service refused the token: it is dropped and the delegate told. Interface thread.
+    void authorizationFailed();
+
+    // Where the browser was sent by the last link(), for diagnostics and tests; it carries no
+    // secret (the code challenge is a hash of the verifier kept in memory).
+    QUrl authorizationURL() const { return authorizationURL_; }
+    // The loopback address the answer returns to while a link is pending, else empty.
+    QUrl redirectURL() const { return redirectURL_; }
+
+private:
+    void cancelPendingLink();
+    void answerArrived(const QUrlQuery& query);
+
+    QString appKey_;
+    QString appSecret_;
+    QString root_;
+    DropboxSettings settings_;
+    CloudSessionDelegate* delegate_ = nullptr;
+
+    // The pending link: verifier, state and the listener waiting for the browser.
+    QString verifier_;
+    QString state_;
+    QUrl redirectURL_;
+    QUrl authorizationURL_;
+    std::unique_ptr<DropboxLinkListener> listener_;
+
+    mutable std::mutex tokenLock_;
+    QString accessToken_;
+    QString userId_;
+    std::thread revoker_;
+};
