@@ -117,7 +117,6 @@ void DropboxSession::link() {
     query.addQueryItem(QStringLiteral("redirect_uri"), redirectURL_.toString());
     query.addQueryItem(QStringLiteral("state"), state_);
     url.setQuery(query);
-    authorizationURL_ = url;
     Application* application = Application::sharedApplication();
     if (application == nullptr || !application->openURL(url)) {
         ConsoleLog::write(QStringLiteral("Cloud link: no browser could be opened"));

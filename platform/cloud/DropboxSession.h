@@ -50,12 +50,6 @@ public:
     // The service refused the token: it is dropped and the delegate told. Interface thread.
     void authorizationFailed();
 
-    // Where the browser was sent by the last link(), for diagnostics and tests; it carries no
-    // secret (the code challenge is a hash of the verifier kept in memory).
-    QUrl authorizationURL() const { return authorizationURL_; }
-    // The loopback address the answer returns to while a link is pending, else empty.
-    QUrl redirectURL() const { return redirectURL_; }
-
 private:
     void cancelPendingLink();
     void answerArrived(const QUrlQuery& query);
@@ -70,7 +64,6 @@ private:
     QString verifier_;
     QString state_;
     QUrl redirectURL_;
-    QUrl authorizationURL_;
     std::unique_ptr<DropboxLinkListener> listener_;
 
     mutable std::mutex tokenLock_;
