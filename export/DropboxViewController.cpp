@@ -152,7 +152,9 @@ void DropboxViewController::viewDidLoad() {
     }
     const std::shared_ptr<CloudSession> session = CloudSession::sharedSession();
     if (!session->isLinked()) {
-        session->link();
+        if (!session->link()) {
+            setStatus(QStringLiteral("Could not start linking to Dropbox"));
+        }
         return;
     }
     startUploading();

@@ -19,8 +19,9 @@ public:
     // True when the URL was the session's own (the link answer), whatever its outcome.
     virtual bool handleOpenURL(const QUrl& url);
     virtual bool isLinked() const;
-    // Starts the interactive authorisation; its answer comes back through handleOpenURL.
-    virtual void link() {}
+    // Starts the interactive authorisation; its answer comes back through handleOpenURL. False
+    // when it could not start (nothing to link with, no browser, no listener).
+    virtual bool link() { return false; }
     // Forgets (and revokes) every account of the session.
     virtual void unlinkAll() {}
 

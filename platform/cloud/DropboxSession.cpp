@@ -88,11 +88,11 @@ void DropboxSession::cancelPendingLink() {
     redirectURL_.clear();
 }
 
-void DropboxSession::link() {
+bool DropboxSession::link() {
     cancelPendingLink();
     if (!DropboxSettings::isAllowedBase(settings_.authorizeBase)) {
         ConsoleLog::write(QStringLiteral("Cloud link: the authorisation address is not https"));
-        return;
+        return false;
     }
     verifier_ = randomText(64);
     state_ = randomText(32);
@@ -102,7 +102,7 @@ void DropboxSession::link() {
         ConsoleLog::write(QStringLiteral("Cloud link: cannot listen on 127.0.0.1:%1")
                               .arg(settings_.redirectPort));
         cancelPendingLink();
-        return;
+        return false;
     }
     redirectURL_ =
         QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(listener_->port()).arg(kRedirectPath));
@@ -120,7 +120,10 @@ void DropboxSession::link() {
     Application* application = Application::sharedApplication();
     if (application == nullptr || !application->openURL(url)) {
         ConsoleLog::write(QStringLiteral("Cloud link: no browser could be opened"));
+        cancelPendingLink();
+        return false;
     }
+    return true;
 }
 
 void DropboxSession::answerArrived(const QUrlQuery& query) {

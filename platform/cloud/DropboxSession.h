@@ -42,7 +42,7 @@ public:
 
     bool handleOpenURL(const QUrl& url) override;
     bool isLinked() const override;
-    void link() override;
+    bool link() override;
     void unlinkAll() override;
 
     // For the upload client: the bearer token (empty when not linked), from any thread.

@@ -39,7 +39,10 @@ public:
     ScriptedSession(bool handles, bool linked) : handles_(handles), linked_(linked) {}
     bool handleOpenURL(const QUrl&) override { return handles_; }
     bool isLinked() const override { return linked_; }
-    void link() override { ++links; }
+    bool link() override {
+        ++links;
+        return true;
+    }
     int links = 0;
 
 private:

@@ -23,6 +23,8 @@
 #include "tests/export/ExportScreenFixture.h"
 #include "tests/support/LogReader.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -297,6 +299,26 @@ TEST_F(DropboxScreenTest, CancelBeforeTheLinkClosesAtOnceAndTheAnswerIsNoLongerT
     EXPECT_FALSE(uploadIsShown());
     EXPECT_TRUE(browserAnswers(opened.last(), FakeDropboxApi::code()).isEmpty());
     EXPECT_FALSE(CloudSession::sharedSession()->isLinked());
+    EXPECT_TRUE(api.calls().isEmpty());
+}
+
+TEST_F(DropboxScreenTest, ALinkThatCannotStartSaysSo) {
+    writeDocs({QStringLiteral("message.zip")});
+    // The answer's port is taken by another program.
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+    PlatformSettings::setOverride(QStringLiteral("dropbox/redirectPort"), squatter.serverPort());
+    present(true);
+    EXPECT_EQ(status(), QStringLiteral("Could not start linking to Dropbox"));
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_TRUE(tapCancel());
+    EXPECT_FALSE(uploadIsShown());
+
+    // No browser takes the authorisation page.
+    PlatformSettings::setOverride(QStringLiteral("dropbox/redirectPort"), 0);
+    Application::setOpenURLHook([](const QUrl&) { return false; });
+    present(true);
+    EXPECT_EQ(status(), QStringLiteral("Could not start linking to Dropbox"));
     EXPECT_TRUE(api.calls().isEmpty());
 }
 
