@@ -6,13 +6,14 @@
 QString ExportFileNames::prefix() {
     const QString stored = VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"))
                                ->valueForKey(QStringLiteral("sequencePrefix"));
-    return safePrefix(stored.isNull() ? QStringLiteral("message") : stored);
+    // An empty prefix would give hidden files such as ".zip".
+    return safePrefix(stored.isEmpty() ? QStringLiteral("message") : stored);
 }
 
 QString ExportFileNames::safePrefix(const QString& prefix) {
     QString safe = prefix;
     for (QChar& c : safe) {
-        if (c == u'/' || c == u'\\' || c == QChar(u'\0')) {
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) {
             c = u'_';
         }
     }

@@ -120,7 +120,7 @@ MessagePdfRenderer::MessagePdfRenderer() = default;
 MessagePdfRenderer::~MessagePdfRenderer() = default;
 
 bool MessagePdfRenderer::beginPdfFile(const QString& path) {
-    return context_.begin(path);
+    return FileManager::removeLinkAt(path) && context_.begin(path);
 }
 
 void MessagePdfRenderer::beginPage() {

@@ -1,5 +1,7 @@
 #include "export/ZipArchiveWriter.h"
 
+#include "platform/foundation/FileManager.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +33,9 @@ ZipArchiveWriter::~ZipArchiveWriter() {
 
 bool ZipArchiveWriter::open(const QString& path) {
     close();
+    if (!FileManager::removeLinkAt(path)) {
+        return false;
+    }
     zip_ = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
     return zip_ != nullptr;
 }

@@ -86,7 +86,9 @@ void closeLogFile() {
 LogFileStamp appendToKnownFile(const LogFileStamp& stamp, const QByteArray& bytes) {
     int& fd = openLogFile();
     if (fd < 0) {
-        fd = ::open(QFile::encodeName(stamp.path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        // Never through a link, never blocking on a FIFO put in the log's place.
+        fd = ::open(QFile::encodeName(stamp.path).constData(),
+                    O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) {
             return {};
         }

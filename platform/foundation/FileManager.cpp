@@ -48,6 +48,20 @@ bool FileManager::isRegularFile(const QString& path) {
            S_ISREG(info.st_mode);
 }
 
+bool FileManager::removeLinkAt(const QString& path) {
+    QString bare = path;
+    // "link/" would name the link's target.
+    while (bare.size() > 1 && bare.endsWith(u'/')) {
+        bare.chop(1);
+    }
+    struct stat info {};
+    if (bare.isEmpty() || ::lstat(QFile::encodeName(bare).constData(), &info) != 0 ||
+        !S_ISLNK(info.st_mode)) {
+        return true;
+    }
+    return ::unlink(QFile::encodeName(bare).constData()) == 0;
+}
+
 std::optional<QByteArray> FileManager::readFile(const QString& path) {
     if (path.isEmpty()) {
         return std::nullopt;
@@ -69,7 +83,8 @@ std::optional<QByteArray> FileManager::readFile(const QString& path) {
 }
 
 bool FileManager::writeFileAtomically(const QString& path, const QByteArray& data) {
-    if (path.isEmpty()) {
+    // QSaveFile would save to a link's target.
+    if (path.isEmpty() || !removeLinkAt(path)) {
         return false;
     }
     QSaveFile file(path);

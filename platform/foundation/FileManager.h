@@ -16,12 +16,16 @@ public:
     static bool createDirectory(const QString& path, bool withIntermediates = true);
     // Removes a file or a whole folder.
     static bool removeItem(const QString& path);
+    // Readies path for a file of ours to be created: a link standing there (to a file, a folder
+    // or nowhere) is removed, its target left alone. False when a link stays in place.
+    static bool removeLinkAt(const QString& path);
     // True for a regular file (after links); FIFOs, devices and sockets could block or never end.
     static bool isRegularFile(const QString& path);
     // Reads a regular file whole; anything else (a FIFO, a device, a folder) gives nullopt
     // without blocking.
     static std::optional<QByteArray> readFile(const QString& path);
     // Replaces the file in one step (write to a temporary file beside it, then rename), so a
-    // reader never sees half a file. Fails when the folder does not exist.
+    // reader never sees half a file. A link standing at path is replaced, never written through.
+    // Fails when the folder does not exist.
     static bool writeFileAtomically(const QString& path, const QByteArray& data);
 };

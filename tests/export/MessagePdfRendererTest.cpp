@@ -231,11 +231,12 @@ TEST_F(MessagePdfRendererTest, PagesRollOverIntoNumberedFilesAfterTheLimit) {
         const char* fileStem;
         std::vector<int> pagesPerFile;
     };
-    for (const Case& c : {Case{"2", nullptr, "message", {3, 3, 2}},
-                          Case{nullptr, "chat", "chat", {1, 1, 1, 1, 1, 1, 1, 1}},
-                          Case{"abc", nullptr, "message", {1, 1, 1, 1, 1, 1, 1, 1}},
-                          Case{"-3", nullptr, "message", {1, 1, 1, 1, 1, 1, 1, 1}},
-                          Case{" 7 pages", "../up/x", ".._up_x", {8}}}) {
+    for (const Case& c :
+         {Case{"2", nullptr, "message", {3, 3, 2}},
+          Case{nullptr, "chat", "chat", {1, 1, 1, 1, 1, 1, 1, 1}},
+          Case{"abc", nullptr, "message", {1, 1, 1, 1, 1, 1, 1, 1}},
+          Case{"-3", nullptr, "message", {1, 1, 1, 1, 1, 1, 1, 1}},
+          Case{" 7 pages", "../up/x", ".._up_x", {8}}, Case{"8", "", "message", {8}}}) {
         SCOPED_TRACE(c.fileStem);
         VelmoraPreferences::Dictionary values;
         if (c.maxPages) {
@@ -441,4 +442,7 @@ TEST(MessagePdfRendererPreferences, ReadsColourTriplesAndWholeNumbersLikeThePhon
         EXPECT_EQ(MessagePdfRenderer::integerValue(text), expected) << text.toStdString();
     }
     EXPECT_EQ(ExportFileNames::safePrefix(QStringLiteral("a/b\\c")), QStringLiteral("a_b_c"));
+    const QString controls =
+        QStringLiteral("a\r\nb\tc") + QChar(0) + u'd' + QChar(0x7f) + QStringLiteral("e\u00e9");
+    EXPECT_EQ(ExportFileNames::safePrefix(controls), QStringLiteral("a__b_c_d_e\u00e9"));
 }
