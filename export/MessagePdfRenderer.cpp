@@ -284,8 +284,9 @@ float MessagePdfRenderer::drawImage(const QImage& image, float y) {
         w = kTallPictureDrawnHeight / r;
     }
     const QImage scaled = ImageResizer::resizedImage(image, QSizeF(w, h));
-    const QImage encoded = JpegCodec::reencoded(scaled, kJpegQuality);
-    context_.drawImage(encoded, QRectF((kPageWidth - w) / 2.0, y, w, h));
+    const QByteArray jpeg = JpegCodec::encode(scaled, kJpegQuality);
+    context_.drawJpeg(jpeg, QImage::fromData(jpeg, "jpeg"),
+                      QRectF((kPageWidth - w) / 2.0, y, w, h));
     return static_cast<float>(static_cast<double>(y) + h + kPictureGap);
 }
 

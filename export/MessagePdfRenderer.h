@@ -31,7 +31,9 @@ public:
     static constexpr double kPageWidth = 612;
     static constexpr double kPageHeight = 792;
     static constexpr double kColumnX = 6;
-    static constexpr double kColumnWidth = 606;
+    // Text is wrapped 4 points inside the frame's right edge (as far in as it starts from the
+    // left one): at the full 606 a full line ran past the frame's stroke.
+    static constexpr double kColumnWidth = 600;
     static constexpr double kMeasureHeight = 786;
     static constexpr float kFirstY = 40.0f;
     static constexpr double kBottomLimit = 752;

@@ -9,16 +9,18 @@
 #include <QString>
 #include <memory>
 
+class QByteArray;
 class QFile;
-class QPainter;
 class QPainterPath;
-class QPdfWriter;
 class PdfTextLayout;
+using cairo_t = struct _cairo;
+using cairo_surface_t = struct _cairo_surface;
 
 // A PDF file being written, one page at a time: the phone's PDF graphics context. Units are PDF
 // points, the origin is the top left corner of the page and y grows downwards. Text is written
-// as real text (selectable, extractable) with embedded fonts. Use it on one thread at a time;
-// any thread will do.
+// as real text with embedded font subsets, one show operator per run, and reads back exactly
+// (every glyph maps to its characters, joined emoji and ligatures included). Use it on one
+// thread at a time; any thread will do.
 class PdfContext {
 public:
     PdfContext();
@@ -61,13 +63,18 @@ public:
     void drawTextLayout(const PdfTextLayout& layout, const QPointF& topLeft, std::size_t first,
                         std::size_t count);
     void drawImage(const QImage& image, const QRectF& rect);
+    // A JPEG picture placed as its own data (no second compression); decoded is the same
+    // picture decoded, for the page's size and transparency.
+    void drawJpeg(const QByteArray& jpeg, const QImage& decoded, const QRectF& rect);
 
 private:
     void resetGraphicsState();
+    void setSource(const QColor& color);
+    void paintPicture(cairo_surface_t* picture, const QRectF& rect);
 
     std::unique_ptr<QFile> file_;
-    std::unique_ptr<QPdfWriter> writer_;
-    std::unique_ptr<QPainter> painter_;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cairo_ = nullptr;
     QString path_;
     int pageCount_ = 0;
     QColor fillColor_ = Qt::black;

@@ -1,107 +1,293 @@
 #include "platform/pdf/PdfTextLayout.h"
 
-#include <QPaintDevice>
-#include <QPainter>
-#include <QTextLayout>
-#include <QTextOption>
+#include "platform/pdf/PdfFontMap.h"
+
+#include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <pango/pangocairo.h>
 
 namespace {
-// Fonts are resolved for the device a layout is made for; this one has the resolution of a PDF
-// page (one dot per point), so text measured anywhere matches text drawn on a page.
-class PointDevice final : public QPaintDevice {
-public:
-    QPaintEngine* paintEngine() const override { return nullptr; }
+// Longer texts are laid out a window at a time: the line breaker's cost grows with the square of
+// the text it is given, and a window's lines but its last are the lines of the whole text.
+constexpr qsizetype kWindow = 4096;
+constexpr char32_t kReplacementMark = 0xFFFD;
 
-protected:
-    int metric(PaintDeviceMetric m) const override {
-        switch (m) {
-        case PdmWidth:
-            return 612;
-        case PdmHeight:
-            return 792;
-        case PdmWidthMM:
-            return 216;
-        case PdmHeightMM:
-            return 279;
-        case PdmNumColors:
-            return 0x7fffffff;
-        case PdmDepth:
-            return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 72;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(devicePixelRatioFScale());
-        }
-        return 0;
-    }
-};
-
-PointDevice& pointDevice() {
-    static PointDevice device;
-    return device;
+// Tab stops every 80 points, as the pages have always had them.
+PangoTabArray* tabStops() {
+    thread_local const std::unique_ptr<PangoTabArray, void (*)(PangoTabArray*)> tabs(
+        [] {
+            PangoTabArray* array = pango_tab_array_new(1, FALSE);
+            pango_tab_array_set_tab(array, 0, PANGO_TAB_LEFT, 80 * PANGO_SCALE);
+            return array;
+        }(),
+        pango_tab_array_free);
+    return tabs.get();
 }
 
 QString normalisedLineBreaks(const QString& text) {
     QString result = text;
     result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     result.replace(u'\r', u'\n');
-    result.replace(u'\n', QChar::LineSeparator);
     return result;
 }
 
-Qt::Alignment qtAlignment(PdfTextAlignment alignment) {
-    switch (alignment) {
-    case PdfTextAlignment::Center:
-        return Qt::AlignHCenter;
-    case PdfTextAlignment::Right:
-        return Qt::AlignRight;
-    case PdfTextAlignment::Left:
-        break;
+// A window must not end inside a character or between a character and what joins or modifies it.
+bool startsCluster(const QString& text, qsizetype at) {
+    const QChar c = text.at(at);
+    if (c.isLowSurrogate() || c.category() == QChar::Mark_NonSpacing ||
+        c.category() == QChar::Mark_SpacingCombining || c.category() == QChar::Mark_Enclosing) {
+        return false;
     }
-    return Qt::AlignLeft;
+    const char16_t u = c.unicode();
+    return u != 0x200D && !(u >= 0xFE00 && u <= 0xFE0F) && text.at(at - 1).unicode() != 0x200D;
+}
+
+// Invisible characters that belong to the character before them (joiners, variation selectors,
+// tag characters). Shaping gives them no glyph; joined to their character's glyph, they are part
+// of the text a reader copies from that glyph.
+bool joinsPreviousCharacter(gunichar c) {
+    return c == 0x200C || c == 0x200D || c == 0x00AD || (c >= 0x2060 && c <= 0x2064) ||
+           (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x180B && c <= 0x180F) ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+bool allEmpty(const PangoGlyphString* glyphs, int from, int to) {
+    for (int i = from; i <= to; ++i) {
+        if (glyphs->glyphs[i].glyph != PANGO_GLYPH_EMPTY) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void joinIgnorables(PangoLayout* layout, const char* text) {
+    for (GSList* l = pango_layout_get_lines(layout); l; l = l->next) {
+        auto* line = static_cast<PangoLayoutLine*>(l->data);
+        for (GSList* r = line->runs; r; r = r->next) {
+            auto* run = static_cast<PangoGlyphItem*>(r->data);
+            PangoGlyphString* glyphs = run->glyphs;
+            int* clusters = glyphs->log_clusters;
+            const int n = glyphs->num_glyphs;
+            const bool rtl = run->item->analysis.level % 2 != 0;
+            // Clusters in logical order: left to right, or right to left in a right-to-left run.
+            int i = rtl ? n - 1 : 0;
+            while (rtl ? i >= 0 : i < n) {
+                int j = i;
+                const int step = rtl ? -1 : 1;
+                while (j + step >= 0 && j + step < n && clusters[j + step] == clusters[i]) {
+                    j += step;
+                }
+                const int previous = i - step;
+                const int low = std::min(i, j);
+                const int high = std::max(i, j);
+                if (previous >= 0 && previous < n && allEmpty(glyphs, low, high) &&
+                    joinsPreviousCharacter(
+                        g_utf8_get_char(text + run->item->offset + clusters[i]))) {
+                    for (int k = low; k <= high; ++k) {
+                        clusters[k] = clusters[previous];
+                    }
+                }
+                i = j + step;
+            }
+        }
+    }
+}
+
+QSet<char32_t> unknownCharacters(PangoLayout* layout) {
+    QSet<char32_t> unknown;
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+        for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r; r = r->next) {
+            const PangoGlyphString* glyphs = static_cast<PangoGlyphItem*>(r->data)->glyphs;
+            for (int i = 0; i < glyphs->num_glyphs; ++i) {
+                const PangoGlyph glyph = glyphs->glyphs[i].glyph;
+                if (glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+                    unknown.insert(glyph & ~PANGO_GLYPH_UNKNOWN_FLAG);
+                }
+            }
+        }
+    }
+    return unknown;
+}
+
+QString withReplacementMarks(const QString& text, const QSet<char32_t>& unknown) {
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        const bool pair =
+            QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (pair) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        }
+        if (unknown.contains(c)) {
+            result += QChar(static_cast<char16_t>(kReplacementMark));
+        } else {
+            result += text.at(i);
+            if (pair) {
+                result += text.at(i + 1);
+            }
+        }
+        i += pair ? 1 : 0;
+    }
+    return result;
+}
+
+// UTF-16 positions of UTF-8 byte offsets, asked for in increasing order.
+class Utf16Position {
+public:
+    explicit Utf16Position(const QByteArray& utf8) : utf8_(utf8) {}
+
+    qsizetype at(int byte) {
+        while (byte_ < byte && byte_ < utf8_.size()) {
+            const auto lead = static_cast<unsigned char>(utf8_.at(byte_));
+            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            byte_ += length;
+            units_ += length == 4 ? 2 : 1;
+        }
+        return units_;
+    }
+
+private:
+    const QByteArray& utf8_;
+    int byte_ = 0;
+    qsizetype units_ = 0;
+};
+
+// The left and right edge of a line's drawn content from the point it is drawn at, trailing
+// blanks left out (they end a left-to-right line on the right, a right-to-left one on the left).
+std::pair<qreal, qreal> contentEdges(PangoLayoutLine* line, const char* text) {
+    PangoRectangle logical;
+    pango_layout_line_get_extents(line, nullptr, &logical);
+    const char* begin = text + line->start_index;
+    const char* lineEnd = begin + line->length;
+    const char* end = lineEnd;
+    while (end > begin) {
+        const char* previous = g_utf8_prev_char(end);
+        if (!g_unichar_isspace(g_utf8_get_char(previous))) {
+            break;
+        }
+        end = previous;
+    }
+    int blanks = 0;
+    if (end < lineEnd) {
+        int* ranges = nullptr;
+        int count = 0;
+        pango_layout_line_get_x_ranges(line, static_cast<int>(end - text),
+                                       static_cast<int>(lineEnd - text), &ranges, &count);
+        for (int i = 0; i < count; ++i) {
+            blanks += ranges[2 * i + 1] - ranges[2 * i];
+        }
+        g_free(ranges);
+    }
+    int left = logical.x;
+    int right = logical.x + logical.width;
+    if (line->resolved_dir == PANGO_DIRECTION_RTL) {
+        left = std::min(right, left + blanks);
+    } else {
+        right = std::max(left, right - blanks);
+    }
+    return {static_cast<qreal>(left) / PANGO_SCALE, static_cast<qreal>(right) / PANGO_SCALE};
 }
 } // namespace
 
+void PdfTextLayout::LayoutDeleter::operator()(PangoLayout* layout) const {
+    g_object_unref(layout);
+}
+
 PdfTextLayout::PdfTextLayout(const QString& text, const QFont& font, qreal width,
                              PdfTextAlignment alignment)
-    : text_(normalisedLineBreaks(text)),
-      layout_(std::make_unique<QTextLayout>(text_, font, &pointDevice())) {
-    if (text_.isEmpty()) {
-        return;
-    }
-    QTextOption option(qtAlignment(alignment));
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout_->setTextOption(option);
-    layout_->setCacheEnabled(true);
+    : text_(normalisedLineBreaks(text)), width_(std::max<qreal>(width, 1)), alignment_(alignment),
+      font_(PdfFontMap::description(font), pango_font_description_free) {
     // The clone's own vertical metrics are far looser than the phone's Helvetica; lines are
     // pitched at 1.2 em with the baseline at 0.95 em, as the phone sets them.
     const qreal em = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
-    const qreal pitch = 1.2 * em;
-    const qreal baseline = 0.95 * em;
-    layout_->beginLayout();
-    qreal top = 0;
-    for (;;) {
-        QTextLine line = layout_->createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(std::max<qreal>(width, 1));
-        line.setPosition(QPointF(0, top + baseline - line.ascent()));
-        lines_.push_back(
-            Line{line.textStart(), line.textLength(), top, pitch, line.naturalTextWidth()});
-        top += pitch;
+    pitch_ = 1.2 * em;
+    baseline_ = 0.95 * em;
+    qsizetype start = 0;
+    while (start < text_.size()) {
+        start = layOutWindow(start);
     }
-    layout_->endLayout();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const qsizetype end = i + 1 < lines_.size() ? lines_[i + 1].start : text_.size();
+        lines_[i].length = end - lines_[i].start;
+    }
 }
 
 PdfTextLayout::~PdfTextLayout() = default;
+
+qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
+    const bool last = text_.size() - start <= kWindow;
+    qsizetype end = text_.size();
+    if (!last) {
+        end = start + kWindow;
+        for (int back = 0; back < 32 && !startsCluster(text_, end); ++back) {
+            --end;
+        }
+    }
+    QString window = text_.mid(start, end - start);
+    PangoLayout* layout = pango_layout_new(PdfFontMap::context());
+    layouts_.emplace_back(layout);
+    pango_layout_set_font_description(layout, font_.get());
+    pango_layout_set_width(layout, static_cast<int>(std::lround(width_ * PANGO_SCALE)));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_tabs(layout, tabStops());
+    // Each paragraph takes its direction from its first letter, so the marks and digits around
+    // right-to-left words stand where their writer put them; alignment stays as asked.
+    pango_layout_set_auto_dir(layout, TRUE);
+    QByteArray utf8 = window.toUtf8();
+    pango_layout_set_text(layout, utf8.constData(), static_cast<int>(utf8.size()));
+    if (pango_layout_get_unknown_glyphs_count(layout) > 0) {
+        const QString replaced = withReplacementMarks(window, unknownCharacters(layout));
+        if (replaced != window) {
+            text_.replace(start, window.size(), replaced);
+            end = start + replaced.size();
+            window = replaced;
+            utf8 = window.toUtf8();
+            pango_layout_set_text(layout, utf8.constData(), static_cast<int>(utf8.size()));
+        }
+    }
+    joinIgnorables(layout, utf8.constData());
+
+    const int lineCount = pango_layout_get_line_count(layout);
+    const int kept = last || lineCount <= 1 ? lineCount : lineCount - 1;
+    Utf16Position position(utf8);
+    for (int i = 0; i < kept; ++i) {
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
+        const auto [left, right] = contentEdges(line, utf8.constData());
+        qreal x = -left;
+        if (alignment_ == PdfTextAlignment::Right) {
+            x = width_ - right;
+        } else if (alignment_ == PdfTextAlignment::Center) {
+            x = (width_ - left - right) / 2;
+        }
+        const qreal top = static_cast<qreal>(lines_.size()) * pitch_;
+        lines_.push_back(
+            Line{start + position.at(line->start_index), 0, top, pitch_, right - left});
+        placements_.push_back(Placement{runsInReadingOrder(line), x});
+    }
+    if (kept == lineCount) {
+        return end;
+    }
+    return start + position.at(pango_layout_get_line_readonly(layout, kept)->start_index);
+}
+
+// A line's runs are placed left to right but written to the page in reading order, so a reader
+// taking text in the order of the file gets a right-to-left line in its writer's order.
+std::vector<PdfTextLayout::Run> PdfTextLayout::runsInReadingOrder(PangoLayoutLine* line) {
+    std::vector<Run> runs;
+    const char* text = pango_layout_get_text(line->layout);
+    int x = 0;
+    for (GSList* r = line->runs; r; r = r->next) {
+        auto* run = static_cast<PangoGlyphItem*>(r->data);
+        runs.push_back({run, text, static_cast<qreal>(x) / PANGO_SCALE});
+        x += pango_glyph_string_get_width(run->glyphs);
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+        return a.glyphs->item->offset < b.glyphs->item->offset;
+    });
+    return runs;
+}
 
 qreal PdfTextLayout::heightOfLines(std::size_t first, std::size_t count) const {
     qreal height = 0;
@@ -119,14 +305,19 @@ QSizeF PdfTextLayout::size() const {
     return QSizeF(std::ceil(width), std::ceil(heightOfLines(0, lines_.size())));
 }
 
-void PdfTextLayout::draw(QPainter& painter, const QPointF& topLeft, std::size_t first,
+void PdfTextLayout::draw(cairo_t* cairo, const QPointF& topLeft, std::size_t first,
                          std::size_t count) const {
     if (first >= lines_.size()) {
         return;
     }
-    const QPointF origin(topLeft.x(), topLeft.y() - lines_[first].top);
+    const qreal originY = topLeft.y() - lines_[first].top;
     for (std::size_t i = first; i < first + count && i < lines_.size(); ++i) {
-        layout_->lineAt(static_cast<int>(i)).draw(&painter, origin);
+        const qreal x = topLeft.x() + placements_[i].x;
+        const qreal y = originY + lines_[i].top + baseline_;
+        for (const Run& run : placements_[i].runs) {
+            cairo_move_to(cairo, x + run.x, y);
+            pango_cairo_show_glyph_item(cairo, run.text, run.glyphs);
+        }
     }
 }
 

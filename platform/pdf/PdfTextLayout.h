@@ -9,18 +9,20 @@
 #include <memory>
 #include <vector>
 
-class QPainter;
-class QTextLayout;
+using cairo_t = struct _cairo;
+using PangoLayout = struct _PangoLayout;
+using PangoLayoutLine = struct _PangoLayoutLine;
 
 // Text laid out into lines of a given width in PDF points: line breaks at word boundaries, inside
-// a word only when the word alone is wider than the line; "\n" starts a new line. Measuring and
-// drawing use the same layout at 72 dots per inch, so a measured height is the drawn height.
-// Usable on any thread.
+// a word only when the word alone is wider than the line; "\n" starts a new line. Characters the
+// font lacks come from the installed font that has them; a character no font has is shown as the
+// replacement mark U+FFFD. Measuring and drawing use the same layout, so a measured height is the
+// drawn height. Usable on any thread; a layout stays on the thread that made it.
 class PdfTextLayout {
 public:
     struct Line {
         qsizetype start = 0;  // first character, in text()
-        qsizetype length = 0; // characters, the trailing blank included
+        qsizetype length = 0; // characters, the trailing blank and line break included
         qreal top = 0;        // from the top of the first line
         qreal height = 0;
         qreal width = 0; // drawn width, trailing blanks excluded
@@ -32,17 +34,16 @@ public:
     PdfTextLayout(const PdfTextLayout&) = delete;
     PdfTextLayout& operator=(const PdfTextLayout&) = delete;
 
-    // The text as laid out (line breaks normalised).
+    // The text as laid out (line breaks normalised, characters no font has replaced).
     const QString& text() const { return text_; }
     const std::vector<Line>& lines() const { return lines_; }
     // Height of lines [first, first + count).
     qreal heightOfLines(std::size_t first, std::size_t count) const;
     // Whole-point size of all lines: the widest line and the sum of the line heights.
     QSizeF size() const;
-    // Draws lines [first, first + count) with the top of line `first` at topLeft.y and the
-    // alignment applied within the layout width from topLeft.x.
-    void draw(QPainter& painter, const QPointF& topLeft, std::size_t first,
-              std::size_t count) const;
+    // Draws lines [first, first + count) in the current source colour with the top of line
+    // `first` at topLeft.y and the alignment applied within the layout width from topLeft.x.
+    void draw(cairo_t* cairo, const QPointF& topLeft, std::size_t first, std::size_t count) const;
 
     // The phone's measuring: the size of the text wrapped into constrainedSize.width(), the
     // height at most constrainedSize.height(). Empty text measures (0, 0).
@@ -50,7 +51,30 @@ public:
                                const QSizeF& constrainedSize);
 
 private:
+    struct LayoutDeleter {
+        void operator()(PangoLayout* layout) const;
+    };
+    struct Run {
+        struct _PangoGlyphItem* glyphs = nullptr;
+        const char* text = nullptr;
+        qreal x = 0; // from the line's left edge
+    };
+    struct Placement {
+        std::vector<Run> runs; // in reading order
+        qreal x = 0;           // alignment offset within the layout width
+    };
+
+    // Lays out the text from start on, a window of it at most; gives where the next window starts.
+    qsizetype layOutWindow(qsizetype start);
+    static std::vector<Run> runsInReadingOrder(PangoLayoutLine* line);
+
     QString text_;
-    std::unique_ptr<QTextLayout> layout_;
+    qreal width_ = 0;
+    qreal pitch_ = 0;
+    qreal baseline_ = 0;
+    PdfTextAlignment alignment_ = PdfTextAlignment::Left;
+    std::unique_ptr<struct _PangoFontDescription, void (*)(struct _PangoFontDescription*)> font_;
+    std::vector<std::unique_ptr<PangoLayout, LayoutDeleter>> layouts_;
     std::vector<Line> lines_;
+    std::vector<Placement> placements_;
 };

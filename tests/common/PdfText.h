@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <vector>
 
 // Reads generated PDF files back through poppler's command-line tools, so tests check what a
@@ -28,6 +31,15 @@ inline QString text(const QString& pdfPath, int page = 0) {
     }
     arguments << pdfPath << QStringLiteral("-");
     return run(QStringLiteral("pdftotext"), arguments);
+}
+
+// The text of every page as a second reader (mupdf) extracts it: in the order the file holds
+// it, which for right-to-left text is reading order, where pdftotext guesses the order of
+// right-to-left glyphs from their places.
+inline QString textInFileOrder(const QString& pdfPath) {
+    return run(QStringLiteral("mutool"),
+               {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
+                QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"), pdfPath});
 }
 
 // Lines of text() without empty ones and form feeds.
@@ -101,6 +113,51 @@ inline int imageCount(const QString& pdfPath) {
         }
     }
     return count;
+}
+
+// The fonts the file uses, as pdffonts lists them: one row each, name first, then type.
+inline QStringList fonts(const QString& pdfPath) {
+    QStringList rows = run(QStringLiteral("pdffonts"), {pdfPath}).split(u'\n');
+    QStringList result;
+    for (qsizetype i = 2; i < rows.size(); ++i) {
+        if (!rows[i].trimmed().isEmpty()) {
+            result << rows[i].simplified();
+        }
+    }
+    return result;
+}
+
+// One page rendered in grey at one pixel per point; null when it cannot be rendered.
+inline QImage renderedPage(const QString& pdfPath, int page) {
+    QTemporaryDir dir;
+    const QString stem = dir.path() + QStringLiteral("/page");
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+         QString::number(page), QStringLiteral("-l"), QString::number(page),
+         QStringLiteral("-singlefile"), pdfPath, stem});
+    return QImage(stem + QStringLiteral(".pgm"));
+}
+
+// Pixels darker than mid grey inside a rectangle of a rendered page (points, origin top left).
+inline int inkIn(const QImage& page, double x, double y, double width, double height) {
+    int ink = 0;
+    for (int py = std::max(0, int(y)); py < std::min(page.height(), int(y + height)); ++py) {
+        for (int px = std::max(0, int(x)); px < std::min(page.width(), int(x + width)); ++px) {
+            ink += qGray(page.pixel(px, py)) < 128 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// Text as a reader copies it, for comparing with what was drawn: the direction marks a
+// right-to-left line comes back with removed, every run of blanks and line breaks one blank,
+// and compatibility forms (a joined lam-alef read as its presentation form) as what they stand for.
+inline QString comparable(QString text) {
+    text = text.normalized(QString::NormalizationForm_KC);
+    static const QRegularExpression marks(
+        QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}\\f]"));
+    text.remove(marks);
+    return text.simplified();
 }
 
 } // namespace PdfInspection

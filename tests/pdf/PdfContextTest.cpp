@@ -62,6 +62,9 @@ TEST(PdfTextLayout, WrapsAtWordBoundariesAndLineBreaks) {
         PdfTextLayout::sizeWithFont(QStringLiteral("alpha beta"), font, kBox).width() + 2;
     const PdfTextLayout layout(QStringLiteral("alpha beta gamma"), font, width);
     ASSERT_EQ(layout.lines().size(), 2u);
+    // The blank that ends the first line is not part of its width.
+    const PdfTextLayout alone(QStringLiteral("alpha beta"), font, width);
+    EXPECT_NEAR(layout.lines()[0].width, alone.lines()[0].width, 0.01);
     EXPECT_EQ(layout.text().mid(layout.lines()[1].start, layout.lines()[1].length),
               QStringLiteral("gamma"));
     EXPECT_EQ(

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QFont>
+
+using PangoContext = struct _PangoContext;
+using PangoFontDescription = struct _PangoFontDescription;
+
+// The fonts PDF text is laid out and drawn with: fontconfig's fonts, with fallback through every
+// installed font for characters the chosen one lacks. Colour (bitmap) fonts are left out, since
+// their glyphs reach a PDF as pictures that no reader can search or copy; emoji come from an
+// outline font instead. Measuring is free of hinting, so a width is the same on every device.
+class PdfFontMap {
+public:
+    PdfFontMap() = delete;
+
+    // The calling thread's layout context (text layout objects are not shared between threads).
+    static PangoContext* context();
+    // A new description of the font at its point size; free with pango_font_description_free.
+    static PangoFontDescription* description(const QFont& font);
+};
