@@ -58,7 +58,12 @@ void FasterMessagesViewController::loadMessagesForAddress() {
     request.databasePath = MessageDatabaseReader::databasePath();
 
     ExportScreenCanvas canvas(*this);
-    StreamingExportRun(*renderer_, *reader_, canvas).run(request);
+    if (!StreamingExportRun(*renderer_, *reader_, canvas).run(request)) {
+        setExportFailure(request.databasePath.isEmpty()
+                             ? QStringLiteral("the message database was not found")
+                             : QStringLiteral("the message database %1 could not be opened")
+                                   .arg(request.databasePath));
+    }
     finishGeneration(renderer_->extractionCounter(), true);
 }
 

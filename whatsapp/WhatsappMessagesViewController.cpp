@@ -55,7 +55,12 @@ void WhatsappMessagesViewController::loadMessagesForAddress() {
 
     ExportScreenCanvas canvas(*this);
     WhatsappExportRun run(*renderer_, *wapReader_, canvas);
-    run.run(request);
+    if (!run.run(request)) {
+        setExportFailure(
+            wapDBPath_.isEmpty()
+                ? QStringLiteral("the WhatsApp database was not found")
+                : QStringLiteral("the WhatsApp database %1 could not be opened").arg(wapDBPath_));
+    }
     finishGeneration(renderer_->extractionCounter(), false);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
@@ -65,8 +66,15 @@ public:
         if (setUp) {
             setUp(*screen);
         }
+        // The run ends with the delivery sheet or, without files, with an error alert.
         sheetCame = UserInput::tap(*screen->generateButton()) &&
-                    waitUntil([] { return ShownPhone::shownSheet() != nullptr; }, 60000);
+                    waitUntil(
+                        [] {
+                            return ShownPhone::shownSheet() != nullptr ||
+                                   UserInput::visibleAlert(QStringLiteral("Export failed"));
+                        },
+                        60000) &&
+                    ShownPhone::shownSheet() != nullptr;
     }
     QString sheetTitle() const {
         return ShownPhone::shownSheet() ? ShownPhone::shownSheet()->title() : QString();
@@ -105,7 +113,8 @@ TEST(WhatsappExport, DrawsChatsInTickOrderWithSeparatorsHeadersNamesAndPictures)
         ExportRun run(phone, {QStringLiteral("222-333@g.us"), QStringLiteral("111@s.whatsapp.net")},
                       store, true, true);
         ASSERT_TRUE(run.sheetCame);
-        EXPECT_EQ(run.sheetTitle(), sheetTitleFor(10));
+        EXPECT_EQ(run.sheetTitle(), sheetTitleFor(7)) << "the messages drawn";
+        EXPECT_EQ(run.screen->totalMessages(), 10) << "the rows counted";
         EXPECT_EQ(run.screen->extractionCounter(), 7);
         EXPECT_EQ(run.screen->reportLabelView()->text(),
                   QStringLiteral("You are going to send 7 messages, please wait while I generate "
@@ -198,16 +207,20 @@ TEST(WhatsappExport, DateRangeEdgesFollowTheLocalOffset) {
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Hello from Anna")));
     EXPECT_EQ(run.screen->extractionCounter(), 1);
-    EXPECT_EQ(run.sheetTitle(), sheetTitleFor(3)) << "the count includes rows the drawing skips";
+    EXPECT_EQ(run.sheetTitle(), sheetTitleFor(1));
+    EXPECT_EQ(run.screen->totalMessages(), 3) << "the count includes rows the drawing skips";
     EXPECT_TRUE(run.screen->reportLabelView()->text().isEmpty()) << "compress off empties it";
 }
 
-TEST(WhatsappExport, MissingStoreWritesNoPdfAndStillOffersTheSheet) {
+TEST(WhatsappExport, MissingStoreWritesNoPdfAndSaysSoInsteadOfOfferingTheSheet) {
     ShownPhone phone(QStringLiteral("8.1"));
-    ExportRun run(phone, {QStringLiteral("111@s.whatsapp.net")},
-                  phone.sandbox->root() + QStringLiteral("/none/ChatStorage.sqlite"), true, false);
-    ASSERT_TRUE(run.sheetCame);
-    EXPECT_EQ(run.sheetTitle(), sheetTitleFor(0));
+    const QString store = phone.sandbox->root() + QStringLiteral("/none/ChatStorage.sqlite");
+    ExportRun run(phone, {QStringLiteral("111@s.whatsapp.net")}, store, true, false);
+    EXPECT_FALSE(run.sheetCame);
+    AlertView* alert = UserInput::visibleAlert(QStringLiteral("Export failed"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->message().contains(store)) << alert->message().toStdString();
+    EXPECT_TRUE(pressAlertButton(QStringLiteral("Export failed"), QStringLiteral("OK")));
     EXPECT_EQ(run.screen->generatedPDFs(), 0);
     EXPECT_FALSE(QFile::exists(phone.pdf(0)));
     EXPECT_FALSE(run.screen->isGenerating());
