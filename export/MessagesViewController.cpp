@@ -326,7 +326,8 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
     // A failure is never reported as success: without the files the delivery ways hand on, the
     // user is told why instead of being offered the sheet.
     QString failure = exportFailure_.isEmpty()
-                          ? ExportOutputCheck::failureReason(renderer_->generatedPDFs(), false)
+                          ? ExportOutputCheck::failureReason(renderer_->generatedPDFs(), false,
+                                                             computationStartTime)
                           : exportFailure_;
     // The "Send" button reads the zip, so it comes only once the zip is closed.
     if (failure.isEmpty() && switchStates_.zipCompress) {
@@ -337,7 +338,8 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
             }
             zip.close();
         }
-        failure = ExportOutputCheck::failureReason(renderer_->generatedPDFs(), true);
+        failure = ExportOutputCheck::failureReason(renderer_->generatedPDFs(), true,
+                                                   computationStartTime);
     }
     if (!failure.isEmpty()) {
         reportExportFailure(failure);
