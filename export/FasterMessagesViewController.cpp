@@ -77,7 +77,11 @@ void FasterMessagesViewController::loadMessagesForAddress() {
     request.databasePath = MessageDatabaseReader::databasePath();
 
     ScreenCanvas canvas(*this);
-    StreamingExportRun(*renderer_, *reader_, canvas).run(request);
+    {
+        // The run logs several entries per message; they reach the file in large writes.
+        VelmoraLogger::BufferedScope buffered;
+        StreamingExportRun(*renderer_, *reader_, canvas).run(request);
+    }
     finishGeneration(renderer_->extractionCounter(), true);
 }
 
