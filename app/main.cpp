@@ -2,6 +2,7 @@
 #include "app/MemoryWarningKey.h"
 #include "app/QuorvelApplication.h"
 #include "app/SimulatorSandbox.h"
+#include "app/SystemVersionNotice.h"
 #include "app/WelcomeViewController.h"
 #include "conversations/RootViewController.h"
 #include "platform/foundation/MemoryAllocator.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
         if (!Paths::isDeviceMode()) {
             SimulatorSandbox::prepare();
         }
+        SystemVersionNotice::install();
         ContactsAccessAlert::install();
         MemoryWarningKey::install();
         WelcomeViewController::setSMSViewControllerFactory(

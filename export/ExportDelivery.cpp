@@ -89,7 +89,7 @@ void ExportDelivery::presentUpload() {
 }
 
 void ExportDelivery::warningDismissed() {
-    auto sheet = std::make_shared<ActionSheet>(sheetTitle(screen_.totalMessages()), &screen_,
+    auto sheet = std::make_shared<ActionSheet>(sheetTitle(screen_.exportedMessages()), &screen_,
                                                translation("Cancel"), translation("OPENWITH"),
                                                QStringList{QStringLiteral("E-Mail")});
     sheet->showFromRect(QRectF(), screen_.view().get(), true);

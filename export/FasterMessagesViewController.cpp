@@ -77,10 +77,17 @@ void FasterMessagesViewController::loadMessagesForAddress() {
     request.databasePath = MessageDatabaseReader::databasePath();
 
     ScreenCanvas canvas(*this);
+    bool opened = false;
     {
         // The run logs several entries per message; they reach the file in large writes.
         VelmoraLogger::BufferedScope buffered;
-        StreamingExportRun(*renderer_, *reader_, canvas).run(request);
+        opened = StreamingExportRun(*renderer_, *reader_, canvas).run(request);
+    }
+    if (!opened) {
+        setExportFailure(request.databasePath.isEmpty()
+                             ? QStringLiteral("the message database was not found")
+                             : QStringLiteral("the message database %1 could not be opened")
+                                   .arg(request.databasePath));
     }
     finishGeneration(renderer_->extractionCounter(), true);
 }

@@ -4,6 +4,7 @@
 #include "export/ExportDelivery.h"
 #include "export/ExportFileNames.h"
 #include "export/ExportNameLookup.h"
+#include "export/ExportOutputCheck.h"
 #include "export/MessageDatabaseReader.h"
 #include "export/MessagePdfRenderer.h"
 #include "export/MixedPageFiller.h"
@@ -17,6 +18,7 @@
 #include "platform/foundation/OneShotTimer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -218,6 +220,7 @@ void MessagesViewController::startGeneration() {
                               QStringLiteral("zipCompress"));
     renderer_->setGeneratedPDFs(0);
     renderer_->setTAlreadyWritten(0);
+    exportFailure_.clear();
     computationStartTime = QDateTime::currentDateTime();
     deleteGeneratedFiles({QStringLiteral(".pdf")});
     optionsTableView->setUserInteractionEnabled(false);
@@ -320,8 +323,14 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
     generating = false;
     MainQueue::async([screen] { screen->girandola->stopAnimating(); });
 
+    // A failure is never reported as success: without the files the delivery ways hand on, the
+    // user is told why instead of being offered the sheet.
+    QString failure = exportFailure_.isEmpty()
+                          ? ExportOutputCheck::failureReason(renderer_->generatedPDFs(), false,
+                                                             computationStartTime)
+                          : exportFailure_;
     // The "Send" button reads the zip, so it comes only once the zip is closed.
-    if (switchStates_.zipCompress) {
+    if (failure.isEmpty() && switchStates_.zipCompress) {
         ZipArchiveWriter zip;
         if (zip.open(ExportFileNames::zipPath())) {
             for (qint64 n = 0; n < renderer_->generatedPDFs(); ++n) {
@@ -329,6 +338,14 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
             }
             zip.close();
         }
+        failure = ExportOutputCheck::failureReason(renderer_->generatedPDFs(), true,
+                                                   computationStartTime);
+    }
+    if (!failure.isEmpty()) {
+        reportExportFailure(failure);
+        computationStartTime = QDateTime();
+        MainQueue::async([] { setIdleTimerDisabled(false); });
+        return;
     }
     MainQueue::async([screen] {
         if (auto item = screen->titleBar->topItem()) {
@@ -355,8 +372,9 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
 
     const QString title = QStringLiteral("%1 %2 %3")
                               .arg(translation(QStringLiteral("INFO2")))
-                              .arg(renderer_->totalMessages())
+                              .arg(messages)
                               .arg(translation(QStringLiteral("INFO3")));
+    exportedMessages_ = messages;
     MainQueue::async([screen, title, sheetFromGenerateButton] {
         auto view = screen->view();
         // A screen closed in the meantime offers nothing.
@@ -375,6 +393,24 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
         }
     });
     MainQueue::async([] { setIdleTimerDisabled(false); });
+}
+
+void MessagesViewController::setExportFailure(const QString& reason) {
+    exportFailure_ = reason;
+}
+
+void MessagesViewController::reportExportFailure(const QString& reason) {
+    const QString message = ExportOutputCheck::alertMessage(VelmoraLogger::docsPath(), reason);
+    VelmoraLogger::log(QStringLiteral("Export failed: %1").arg(reason), Severity::Severe);
+    MainQueue::async([screen = self(), message] {
+        screen->reportLabel->setText(QString());
+        // The user may mend the cause and generate again.
+        screen->sendButton2->setUserInteractionEnabled(true);
+        screen->optionsTableView->setUserInteractionEnabled(true);
+        auto alert = std::make_shared<AlertView>(QStringLiteral("Export failed"), message, nullptr,
+                                                 QStringLiteral("OK"));
+        alert->show();
+    });
 }
 
 void MessagesViewController::didDismissWithButtonIndex(ActionSheet* actionSheet, int buttonIndex) {

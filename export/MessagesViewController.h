@@ -141,6 +141,8 @@ public:
     qint64 alreadyWritten() const;
     qint64 tAlreadyWritten() const;
     qint64 totalMessages() const;
+    // The messages the last export drew: the number its delivery sheet reports.
+    qint64 exportedMessages() const { return exportedMessages_; }
     qint64 generatedPDFs() const;
     QColor iMsgRecColor() const;
     QColor iMsgSentColor() const;
@@ -178,6 +180,13 @@ protected:
     // interface thread in order. With sheetFromGenerateButton the sheet points at the Generate
     // button on views wider than a phone's.
     void finishGeneration(qint64 messages, bool sheetFromGenerateButton);
+    // Worker: the run could not produce its files for this reason; finishGeneration then shows
+    // the error alert instead of the delivery sheet. Generate clears it.
+    void setExportFailure(const QString& reason);
+    // The end of an export that produced nothing to deliver: on the interface thread the report
+    // text is cleared, Generate and the options are unlocked and an alert names the data folder
+    // and the reason. Callable from any thread.
+    void reportExportFailure(const QString& reason);
     // Row 1: a new date-range screen, flipping in, reporting to this screen.
     void presentDateRangeScreen();
     // Row 4: the options screen as the root of a new navigation container.
@@ -210,4 +219,6 @@ protected:
     // The mixed run's page filler, while it writes.
     std::unique_ptr<MixedPageFiller> mixedFiller_;
     SwitchStates switchStates_;
+    QString exportFailure_;
+    qint64 exportedMessages_ = 0;
 };

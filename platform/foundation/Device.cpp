@@ -5,6 +5,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <QRegularExpression>
+#include <mutex>
 
 namespace {
 QString fromEnvironmentOrSettings(const char* variable, const QString& key) {
@@ -26,7 +27,21 @@ QString Device::model() {
     return Paths::isDeviceMode() ? base : base + QStringLiteral(" Simulator");
 }
 
+namespace {
+std::mutex fallbackMutex;
+QString fallbackVersion;
+} // namespace
+
 QString Device::systemVersion() {
+    const QString reported = reportedSystemVersion();
+    if (!reported.isEmpty()) {
+        return reported;
+    }
+    const std::lock_guard<std::mutex> lock(fallbackMutex);
+    return fallbackVersion;
+}
+
+QString Device::reportedSystemVersion() {
     const QString configured =
         fromEnvironmentOrSettings("PAPYRANT_SYSTEM_VERSION", QStringLiteral("systemVersion"));
     if (!configured.isEmpty()) {
@@ -44,6 +59,11 @@ QString Device::systemVersion() {
     const QString version = plist->toMap().value(QStringLiteral("ProductVersion")).toString();
     static const QRegularExpression kVersion(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
     return kVersion.match(version).hasMatch() ? version : QString();
+}
+
+void Device::setFallbackSystemVersion(const QString& version) {
+    const std::lock_guard<std::mutex> lock(fallbackMutex);
+    fallbackVersion = version;
 }
 
 QString Device::description() {

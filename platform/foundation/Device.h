@@ -9,8 +9,14 @@ public:
     // "iPhone Simulator" otherwise (an "iPad..." model in tablet mode).
     static QString model();
     // PAPYRANT_SYSTEM_VERSION, else the "systemVersion" setting, else ProductVersion of
-    // <device root>/System/Library/CoreServices/SystemVersion.plist in device mode, else "6.1".
+    // <device root>/System/Library/CoreServices/SystemVersion.plist in device mode, else "6.1";
+    // in device mode without any of them, the fallback version (empty until one is set).
     static QString systemVersion();
+    // The version as the settings or the phone's files tell it; empty when they do not.
+    static QString reportedSystemVersion();
+    // What systemVersion() answers when nothing reports a version (for instance a generation
+    // read from the message database's layout).
+    static void setFallbackSystemVersion(const QString& version);
     // The description text of the current device object (used in the problem report).
     static QString description();
     // Screen kind: PAPYRANT_SCREEN or the "screen" setting; "tablet" selects 768 x 1024.

@@ -105,8 +105,11 @@ QString Paths::applicationFolder() {
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
     const QByteArray digest =
         QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
-    return sandbox() + QStringLiteral("/devices/") + name + u'-' + QString::fromLatin1(digest) +
-           QStringLiteral("/Papyrant");
+    // The folder holding it stands for the phone's /var/mobile/Library, which always exists.
+    const QString library =
+        sandbox() + QStringLiteral("/devices/") + name + u'-' + QString::fromLatin1(digest);
+    QDir().mkpath(library);
+    return library + QStringLiteral("/Papyrant");
 }
 
 QString Paths::resolvePhonePath(const QString& phonePath) {

@@ -370,7 +370,7 @@ TEST_F(DropboxDeliveryTest, TheSheetsDropboxChoiceUploadsTheZipAndClosesBothScre
     });
     ASSERT_TRUE(screen->zipCompressSwitch()->isOn());
     ASSERT_TRUE(generate());
-    ASSERT_TRUE(pressAlertButton(sheetTitle(screen->totalMessages()), QStringLiteral("Dropbox")));
+    ASSERT_TRUE(pressAlertButton(sheetTitle(screen->exportedMessages()), QStringLiteral("Dropbox")));
 
     std::shared_ptr<DropboxViewController> upload;
     ASSERT_TRUE(waitUntil([&] {

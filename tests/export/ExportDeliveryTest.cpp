@@ -66,7 +66,7 @@ protected:
                    QByteArray::number(port) + '\n');
     }
 
-    QString title() const { return sheetTitle(screen->totalMessages()); }
+    QString title() const { return sheetTitle(screen->extractionCounter()); }
 
     std::shared_ptr<MailComposeViewController> composer() const {
         return std::dynamic_pointer_cast<MailComposeViewController>(

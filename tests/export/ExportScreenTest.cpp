@@ -1,3 +1,4 @@
+#include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
@@ -5,9 +6,11 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "tests/common/ReadOnlyTree.h"
 #include "tests/export/ExportScreenFixture.h"
 
 #include <minizip/unzip.h>
+#include <unistd.h>
 
 namespace {
 QStringList zipEntryNames(const QString& path) {
@@ -69,7 +72,7 @@ TEST_P(ExportScreenGenerations, FixtureExportDrawsSeparatorsBlocksAndPicturesInO
     EXPECT_EQ(screen->generatedPDFs(), 1);
     // Compress off: the report text ends empty.
     ASSERT_TRUE(waitUntil([&] { return screen->reportLabelView()->text().isEmpty(); }));
-    EXPECT_NE(UserInput::visibleActionSheet(sheetTitle(screen->totalMessages())), nullptr);
+    EXPECT_NE(UserInput::visibleActionSheet(sheetTitle(screen->extractionCounter())), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -404,19 +407,48 @@ TEST_F(ExportScreenFixture, DismissTimerClosesTheScreenWhenItFires) {
     EXPECT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }));
 }
 
-TEST_F(ExportScreenFixture, MissingDatabaseBeginsNoPdfAndStillOffersTheSheet) {
-    useDevice(s("6.1"), QString(), {{s("zipCompress"), s("1")}});
-    present({{{s("1")}}}, {{{s("2")}}});
-    ASSERT_TRUE(generate());
-    EXPECT_EQ(screen->generatedPDFs(), 0);
-    EXPECT_EQ(screen->totalMessages(), 0);
-    EXPECT_NE(UserInput::visibleActionSheet(sheetTitle(0)), nullptr);
-    EXPECT_EQ(screen->reportLabelView()->text(),
-              s("You are going to send 0 messages, please wait while I generate the PDF..."));
-    // With compress on the zip is created, empty.
-    EXPECT_EQ(exportedFiles(), QStringList{s("message.zip")});
-    EXPECT_TRUE(zipEntryNames(zip()).isEmpty());
-    EXPECT_FALSE(screen->isGenerating());
+// A failure is never reported as success: no delivery sheet, but an alert that names the data
+// folder and the reason, and Generate can be tapped again.
+TEST_F(ExportScreenFixture, ExportThatWritesNothingShowsTheErrorAlertInsteadOfTheSheet) {
+    const struct {
+        const char* name;
+        bool database;
+        bool readOnlyDataFolder;
+        const char* reason;
+    } cases[] = {
+        {"missing database", false, false, "the message database"},
+        // An earlier export's files are still there; they must not pass for this one's.
+        {"read-only data folder", true, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useDevice(s("6.1"), c.database ? s("sms6.sql") : QString(), {{s("zipCompress"), s("1")}});
+        present({{{s("1")}}}, {{{s("2")}}});
+        std::unique_ptr<ReadOnlyTree> readOnly;
+        QStringList left;
+        if (c.readOnlyDataFolder) {
+            left = QStringList{s("message-0.pdf"), s("message.zip")};
+            for (const QString& name : left) {
+                ASSERT_TRUE(FileManager::writeFileAtomically(docs + u'/' + name, "earlier"));
+            }
+            readOnly = std::make_unique<ReadOnlyTree>(docs);
+            if (!readOnly->isMounted() && ::geteuid() == 0) {
+                GTEST_SKIP() << "root ignores permissions and this machine cannot mount";
+            }
+        }
+        ASSERT_TRUE(UserInput::tap(*screen->generateButton()));
+        ASSERT_TRUE(alertAppears(s("Export failed"), 20000));
+        const QString message = UserInput::visibleAlert(s("Export failed"))->message();
+        EXPECT_TRUE(message.contains(docs)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.reason))) << message.toStdString();
+        EXPECT_EQ(shownSheet(), nullptr);
+        EXPECT_FALSE(screen->isGenerating());
+        EXPECT_EQ(exportedFiles(), left);
+        EXPECT_TRUE(screen->generateButton()->isUserInteractionEnabled());
+        EXPECT_TRUE(pressAlertButton(s("Export failed"), s("OK")));
+        readOnly.reset();
+        TearDown();
+    }
 }
 
 TEST_F(ExportScreenFixture, DamagedDatabaseGivesOneEmptyPageWithoutCrashing) {
@@ -443,8 +475,8 @@ TEST_F(ExportScreenFixture, PhoneSheetRisesFromTheBottomEdge) {
     ActionSheet* sheet = shownSheet();
     EXPECT_FALSE(sheet->isPopover());
     EXPECT_EQ(sheet->anchorRect(), QRectF());
-    // The count takes every row of the conversation, also those the drawing skips.
-    EXPECT_EQ(sheet->title(), sheetTitle(8));
+    // The conversation has 8 rows; the 2 the reader skips are not counted as exported.
+    EXPECT_EQ(sheet->title(), sheetTitle(6));
     ASSERT_EQ(sheet->numberOfButtons(), 4);
     EXPECT_EQ(sheet->buttonTitleAtIndex(0), tr("OPENWITH"));
     EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
