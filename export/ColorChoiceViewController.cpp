@@ -84,16 +84,19 @@ void ColorChoiceViewController::viewDidLoad() {
     colorPreview->setBackgroundColor(Color::whiteColor());
     root->addSubview(colorPreview);
 
-    colorsLabel = std::make_shared<Label>(QRectF(20, 260, w - 40, 20));
+    // Below the preview: at the fixed heights of a 3.5-inch phone layout the caption and the
+    // sliders ran across the preview and its caption.
+    const double top = colorPreview->frame().bottom() + 20;
+    colorsLabel = std::make_shared<Label>(QRectF(20, top, w - 40, 20));
     colorsLabel->setBackgroundColor(Color::clearColor());
     colorsLabel->setText(QStringLiteral("%1 - %2 - %3")
                              .arg(translation(QStringLiteral("Red")),
                                   translation(QStringLiteral("Green")),
                                   translation(QStringLiteral("Blue"))));
 
-    red = std::make_shared<Slider>(QRectF(20, 280, w - 40, 10));
-    green = std::make_shared<Slider>(QRectF(20, 305, w - 40, 10));
-    blue = std::make_shared<Slider>(QRectF(20, 330, w - 40, 10));
+    red = std::make_shared<Slider>(QRectF(20, top + 20, w - 40, 10));
+    green = std::make_shared<Slider>(QRectF(20, top + 45, w - 40, 10));
+    blue = std::make_shared<Slider>(QRectF(20, top + 70, w - 40, 10));
     for (const auto& slider : {red, green, blue}) {
         slider->addTarget(this, &ColorChoiceViewController::updateColor,
                           ControlEvent::ValueChanged);

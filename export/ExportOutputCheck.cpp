@@ -3,6 +3,7 @@
 #include "export/ExportFileNames.h"
 #include "support/VelmoraLogger.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -23,29 +24,37 @@ QString ExportOutputCheck::unwritableReason(const QString& folder) {
     return {};
 }
 
-QString ExportOutputCheck::failureReason(qint64 generatedPDFs, bool zip) {
+QString ExportOutputCheck::failureReason(qint64 generatedPDFs, bool zip,
+                                         const QDateTime& runStart) {
     const QString folder = VelmoraLogger::docsPath();
-    auto missing = [&folder](const QString& what) {
-        const QString unwritable = unwritableReason(folder);
-        return unwritable.isEmpty() ? what : unwritable;
+    // Nothing can have been written to a folder that takes no files, whatever is still there.
+    const QString unwritable = unwritableReason(folder);
+    if (!unwritable.isEmpty()) {
+        return unwritable;
+    }
+    // File times may be coarser than the clock; a second of slack still tells runs apart.
+    const QDateTime since = runStart.isValid() ? runStart.addSecs(-1) : QDateTime();
+    auto written = [&since](const QFileInfo& file) {
+        return file.isFile() && file.size() > 0 &&
+               (!since.isValid() || file.lastModified() >= since);
     };
     if (generatedPDFs <= 0) {
-        return missing(QStringLiteral("no PDF file was produced"));
+        return QStringLiteral("no PDF file was produced");
     }
     for (qint64 n = 0; n < generatedPDFs; ++n) {
         const QFileInfo pdf(ExportFileNames::pdfPath(n));
-        if (!pdf.isFile() || pdf.size() == 0) {
-            return missing(QStringLiteral("%1 was not written").arg(pdf.fileName()));
+        if (!written(pdf)) {
+            return QStringLiteral("%1 was not written").arg(pdf.fileName());
         }
     }
-    if (zip && !QFileInfo(ExportFileNames::zipPath()).isFile()) {
-        return missing(QStringLiteral("%1 was not written")
-                           .arg(QFileInfo(ExportFileNames::zipPath()).fileName()));
+    const QFileInfo archive(ExportFileNames::zipPath());
+    if (zip && !written(archive)) {
+        return QStringLiteral("%1 was not written").arg(archive.fileName());
     }
     return {};
 }
 
 QString ExportOutputCheck::alertMessage(const QString& folder, const QString& reason) {
     return QStringLiteral("Nothing could be exported to the folder %1: %2.")
-        .arg(QFileInfo(folder).absoluteFilePath(), reason);
+        .arg(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), reason);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -9,9 +10,10 @@ class ExportOutputCheck {
 public:
     ExportOutputCheck() = delete;
 
-    // Empty when everything is there; otherwise why not, in words for the user (the folder's
-    // own problem when it has one, else the file that is missing).
-    static QString failureReason(qint64 generatedPDFs, bool zip);
+    // Empty when everything is there, written since the run began; otherwise why not, in words
+    // for the user (the folder's own problem when it has one, else the file that is missing).
+    // A file an earlier export left behind does not count.
+    static QString failureReason(qint64 generatedPDFs, bool zip, const QDateTime& runStart);
     // Why no file can be written to the folder ("Permission denied", "Read-only file system",
     // "the folder does not exist"), or empty when it can.
     static QString unwritableReason(const QString& folder);

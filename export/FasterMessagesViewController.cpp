@@ -72,8 +72,8 @@ void FasterMessagesViewController::loadMessagesForAddress() {
     request.options.run = MessageDatabaseReader::Run::Streaming;
     request.options.exportImages = switchStates_.exportImages;
     request.options.dateSelector = dateSelector;
-    request.options.fromDate = fromDate_.isValid() ? fromDate_.toSecsSinceEpoch() : 0;
-    request.options.toDate = toDate_.isValid() ? toDate_.toSecsSinceEpoch() : 0;
+    request.options.fromDate = rangeSeconds(fromDate_);
+    request.options.toDate = rangeSeconds(toDate_);
     request.databasePath = MessageDatabaseReader::databasePath();
 
     ScreenCanvas canvas(*this);

@@ -14,6 +14,7 @@
 #include "platform/foundation/BackgroundThread.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/LocalTime.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/OneShotTimer.h"
 #include "platform/ui/ActionSheet.h"
@@ -254,8 +255,8 @@ void MessagesViewController::loadMessagesForAddress() {
     options.run = MessageDatabaseReader::Run::Mixed;
     options.exportImages = switchStates_.exportImages;
     options.dateSelector = dateSelector;
-    options.fromDate = fromDate_.isValid() ? fromDate_.toSecsSinceEpoch() : 0;
-    options.toDate = toDate_.isValid() ? toDate_.toSecsSinceEpoch() : 0;
+    options.fromDate = rangeSeconds(fromDate_);
+    options.toDate = rangeSeconds(toDate_);
     reader_->setOptions(options);
 
     VelmoraLogger::log(QStringLiteral("Opening SMS DB"), Severity::Info);
@@ -326,7 +327,8 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
     // A failure is never reported as success: without the files the delivery ways hand on, the
     // user is told why instead of being offered the sheet.
     QString failure = exportFailure_.isEmpty()
-                          ? ExportOutputCheck::failureReason(renderer_->generatedPDFs(), false)
+                          ? ExportOutputCheck::failureReason(renderer_->generatedPDFs(), false,
+                                                             computationStartTime)
                           : exportFailure_;
     // The "Send" button reads the zip, so it comes only once the zip is closed.
     if (failure.isEmpty() && switchStates_.zipCompress) {
@@ -337,7 +339,8 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
             }
             zip.close();
         }
-        failure = ExportOutputCheck::failureReason(renderer_->generatedPDFs(), true);
+        failure = ExportOutputCheck::failureReason(renderer_->generatedPDFs(), true,
+                                                   computationStartTime);
     }
     if (!failure.isEmpty()) {
         reportExportFailure(failure);
@@ -538,6 +541,12 @@ void MessagesViewController::didSelectRowAtIndexPath(TableView* tableView,
         presentOptionsScreen(std::make_shared<AdvancedOptionsViewController>());
     }
     tableView->deselectRowAtIndexPath(indexPath, false);
+}
+
+qint64 MessagesViewController::rangeSeconds(const QDateTime& day) {
+    // Message times are shifted into local wall-clock time, so the chosen day's local midnight
+    // must be too, or a zone east of UTC loses the first hours of the range.
+    return day.isValid() ? LocalTime::localSeconds(day.toSecsSinceEpoch()) : 0;
 }
 
 void MessagesViewController::presentDateRangeScreen() {

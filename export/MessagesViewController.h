@@ -180,6 +180,9 @@ protected:
     // interface thread in order. With sheetFromGenerateButton the sheet points at the Generate
     // button on views wider than a phone's.
     void finishGeneration(qint64 messages, bool sheetFromGenerateButton);
+    // A day of the date range as the filter compares it with message times: local wall-clock
+    // seconds since 1970 (0 for no day).
+    static qint64 rangeSeconds(const QDateTime& day);
     // Worker: the run could not produce its files for this reason; finishGeneration then shows
     // the error alert instead of the delivery sheet. Generate clears it.
     void setExportFailure(const QString& reason);

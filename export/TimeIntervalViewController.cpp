@@ -155,7 +155,9 @@ void TimeIntervalViewController::updateDate() {
     if (!datePicker) {
         return;
     }
-    const QDateTime date = datePicker->date();
+    // The range is one of whole days: the picker's time of day (the moment it was made) would
+    // cut off the first day's earlier hours and add as many of the day after the last.
+    const QDateTime date(datePicker->date().date(), QTime(0, 0));
     DateFormatter formatter;
     formatter.setDateStyle(DateFormatterStyle::Short);
     if (toField->isFirstResponder()) {

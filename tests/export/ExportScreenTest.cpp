@@ -417,6 +417,7 @@ TEST_F(ExportScreenFixture, ExportThatWritesNothingShowsTheErrorAlertInsteadOfTh
         const char* reason;
     } cases[] = {
         {"missing database", false, false, "the message database"},
+        // An earlier export's files are still there; they must not pass for this one's.
         {"read-only data folder", true, true, ""},
     };
     for (const auto& c : cases) {
@@ -424,7 +425,12 @@ TEST_F(ExportScreenFixture, ExportThatWritesNothingShowsTheErrorAlertInsteadOfTh
         useDevice(s("6.1"), c.database ? s("sms6.sql") : QString(), {{s("zipCompress"), s("1")}});
         present({{{s("1")}}}, {{{s("2")}}});
         std::unique_ptr<ReadOnlyTree> readOnly;
+        QStringList left;
         if (c.readOnlyDataFolder) {
+            left = QStringList{s("message-0.pdf"), s("message.zip")};
+            for (const QString& name : left) {
+                ASSERT_TRUE(FileManager::writeFileAtomically(docs + u'/' + name, "earlier"));
+            }
             readOnly = std::make_unique<ReadOnlyTree>(docs);
             if (!readOnly->isMounted() && ::geteuid() == 0) {
                 GTEST_SKIP() << "root ignores permissions and this machine cannot mount";
@@ -437,7 +443,7 @@ TEST_F(ExportScreenFixture, ExportThatWritesNothingShowsTheErrorAlertInsteadOfTh
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.reason))) << message.toStdString();
         EXPECT_EQ(shownSheet(), nullptr);
         EXPECT_FALSE(screen->isGenerating());
-        EXPECT_TRUE(exportedFiles().isEmpty()) << exportedFiles().join(u' ').toStdString();
+        EXPECT_EQ(exportedFiles(), left);
         EXPECT_TRUE(screen->generateButton()->isUserInteractionEnabled());
         EXPECT_TRUE(pressAlertButton(s("Export failed"), s("OK")));
         readOnly.reset();

@@ -107,6 +107,36 @@ TEST(MessageDatabaseReader, LocalOffsetShiftsDateTextAndFilter) {
     EXPECT_EQ(rows[0].row.simpledate, QStringLiteral("1300000000"));
 }
 
+// Each date takes its own zone offset: a July message keeps its summer-time hour next to a
+// December one, in the header and in the date range, and a sent MMS without an address of its
+// own belongs to its group's correspondent with its text part.
+TEST(MessageDatabaseReader, EveryDateTakesItsOwnOffsetAndTheSentMmsKeepsItsGroup) {
+    const PinnedTimeZone zone("Europe/Berlin");
+    OpenReader all(QStringLiteral("5.1"), QStringLiteral("device_old.sql"));
+    ASSERT_TRUE(all.opened);
+    const auto rows = readSms(all.reader, {{QStringLiteral("1")}});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].row.date, QStringLiteral("2012-07-15 14:00:00"));
+    EXPECT_EQ(rows[1].row.date, QStringLiteral("2012-12-15 13:00:00"));
+    EXPECT_EQ(rows[2].row.address, QStringLiteral("+19195790479"));
+    EXPECT_EQ(rows[2].row.text, QStringLiteral("\n\nSent MMS text part"));
+    EXPECT_TRUE(rows[2].row.mms);
+
+    // Ranges on 15 July (local seconds; a range ends one day after its end date). The message is
+    // at 14:00 summer time; read with the winter offset it would be 13:00 and fall the other way.
+    const qint64 july15 = 1342310400; // 2012-07-15 00:00
+    OpenReader day(QStringLiteral("5.1"), QStringLiteral("device_old.sql"),
+                   range(july15 + 13 * 3600 + 1800, july15 + 14 * 3600 + 1800 - 86400));
+    ASSERT_TRUE(day.opened);
+    EXPECT_EQ(texts(readSms(day.reader, {{QStringLiteral("1")}})),
+              QStringList{QStringLiteral("Old layout summer message")});
+    OpenReader before(QStringLiteral("5.1"), QStringLiteral("device_old.sql"),
+                      range(july15, july15 + 13 * 3600 + 1800 - 86400));
+    ASSERT_TRUE(before.opened);
+    EXPECT_TRUE(readSms(before.reader, {{QStringLiteral("1")}}).empty())
+        << "14:00 local is after a range that ends at 13:30";
+}
+
 TEST(MessageDatabaseReader, MmsPicturesAreFolderEntriesStartingWithRowIdAndEndingInJpg) {
     OpenReader r(QStringLiteral("4.3"), QStringLiteral("sms4.sql"), streaming(true));
     ASSERT_TRUE(r.opened);

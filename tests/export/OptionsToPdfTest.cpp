@@ -1,3 +1,4 @@
+#include "platform/foundation/LocalTime.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
@@ -12,16 +13,21 @@ QString s(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// SMS of the first conversation two days before and two days after the fixture's day
-// (2013-09-04), one received and one sent each.
+// SMS of the first conversation around the range 2013-09-03 to 2013-09-05 (the fixture's own
+// are on 2013-09-04): minutes inside and outside its first and last midnight, and days away.
 const char* const kOtherDays =
     "INSERT INTO message (ROWID, guid, text, handle_id, service, date, is_from_me, is_read, "
     "is_sent) VALUES "
     "(901, 'E-901', 'Early received', 1, 'SMS', 399740800, 0, 1, 0), "
     "(902, 'E-902', 'Early sent', 1, 'SMS', 399740900, 1, 1, 1), "
     "(903, 'E-903', 'Late received', 1, 'SMS', 400259200, 0, 1, 0), "
-    "(904, 'E-904', 'Late sent', 1, 'SMS', 400259300, 1, 1, 1); "
-    "INSERT INTO chat_message_join VALUES (1, 901), (1, 902), (1, 903), (1, 904);";
+    "(904, 'E-904', 'Late sent', 1, 'SMS', 400259300, 1, 1, 1), "
+    "(905, 'E-905', 'Before the first day', 1, 'SMS', 399858600, 0, 1, 0), "
+    "(906, 'E-906', 'First day just begun', 1, 'SMS', 399861000, 0, 1, 0), "
+    "(907, 'E-907', 'Last day nearly over', 1, 'SMS', 400117800, 0, 1, 0), "
+    "(908, 'E-908', 'After the last day', 1, 'SMS', 400119000, 0, 1, 0); "
+    "INSERT INTO chat_message_join VALUES (1, 901), (1, 902), (1, 903), (1, 904), (1, 905), "
+    "(1, 906), (1, 907), (1, 908);";
 
 // The colour of the darkest pixel inside a word's box on a page rendered at 72 dpi: the ink of
 // the word's letters.
@@ -70,9 +76,13 @@ TEST_F(OptionsScreenFixture, BlueSentSmsAndADateRangeReachThePdf) {
 
     ASSERT_TRUE(generate());
     const QStringList lines = PdfInspection::lines(pdf(0));
-    EXPECT_TRUE(lines.contains(s("SMS received")));
-    EXPECT_TRUE(lines.contains(s("SMS sent")));
-    for (const char* outside : {"Early received", "Early sent", "Late received", "Late sent"}) {
+    // Whole days, whatever the time of day the picker carried.
+    for (const char* inside :
+         {"SMS received", "SMS sent", "First day just begun", "Last day nearly over"}) {
+        EXPECT_TRUE(lines.contains(s(inside))) << inside;
+    }
+    for (const char* outside : {"Early received", "Early sent", "Late received", "Late sent",
+                                "Before the first day", "After the last day"}) {
         EXPECT_FALSE(lines.contains(s(outside))) << outside;
     }
 
@@ -104,4 +114,54 @@ TEST_F(OptionsScreenFixture, BlueSentSmsAndADateRangeReachThePdf) {
         ++checked;
     }
     EXPECT_EQ(checked, 2);
+}
+
+TEST_F(OptionsScreenFixture, DateRangeCountsWholeLocalDaysEastOfUtc) {
+    openExportScreen();
+    // Ten hours ahead of UTC (POSIX writes the offset the other way round), for this test only.
+    struct ZoneGuard {
+        QByteArray saved = qgetenv("TZ");
+        ZoneGuard() { set("UTC-10"); }
+        ~ZoneGuard() { set(saved); }
+        static void set(const QByteArray& zone) {
+            qputenv("TZ", zone);
+            tzset();
+            LocalTime::setTimeZone(QTimeZone());
+        }
+    } zone;
+    // Minutes around the local midnights of 2013-09-03 and 2013-09-06, stored in UTC.
+    const qint64 ahead = 36000;
+    const QString sql =
+        QStringLiteral(
+            "INSERT INTO message (ROWID, guid, text, handle_id, service, date, is_from_me, "
+            "is_read, is_sent) VALUES "
+            "(905, 'E-905', 'Before the first day', 1, 'SMS', %1, 0, 1, 0), "
+            "(906, 'E-906', 'First day just begun', 1, 'SMS', %2, 0, 1, 0), "
+            "(907, 'E-907', 'Last day nearly over', 1, 'SMS', %3, 0, 1, 0), "
+            "(908, 'E-908', 'After the last day', 1, 'SMS', %4, 0, 1, 0); "
+            "INSERT INTO chat_message_join VALUES (1, 905), (1, 906), (1, 907), (1, 908);")
+            .arg(399858600 - ahead)
+            .arg(399861000 - ahead)
+            .arg(400117800 - ahead)
+            .arg(400119000 - ahead);
+    execute(sql.toUtf8().constData());
+
+    TimeIntervalViewController* range = openDateRange();
+    ASSERT_NE(range, nullptr);
+    ASSERT_TRUE(UserInput::toggle(*range->dateSelectorSwitch()));
+    ASSERT_TRUE(UserInput::pickDate(*range->datePickerView(), QDate(2013, 9, 3)));
+    ASSERT_TRUE(UserInput::tap(*range->toTextField()));
+    ASSERT_TRUE(UserInput::pickDate(*range->datePickerView(), QDate(2013, 9, 5)));
+    ASSERT_TRUE(UserInput::pressKey(*range->toTextField(), Qt::Key_Return));
+    ASSERT_TRUE(UserInput::tapBarButton(*range->titleBarView()->topItem()->leftBarButtonItem()));
+    ASSERT_TRUE(waitUntil([&] { return screen->presentedViewController() == nullptr; }));
+
+    ASSERT_TRUE(generate());
+    const QStringList lines = PdfInspection::lines(pdf(0));
+    for (const char* inside : {"SMS sent", "First day just begun", "Last day nearly over"}) {
+        EXPECT_TRUE(lines.contains(s(inside))) << inside;
+    }
+    for (const char* outside : {"Before the first day", "After the last day"}) {
+        EXPECT_FALSE(lines.contains(s(outside))) << outside;
+    }
 }

@@ -118,3 +118,25 @@ TEST_F(UiFixture, SelectionFromCodeSurvivesReloadAndReportsNothing) {
     table->reloadData();
     EXPECT_FALSE(table->indexPathForSelectedRow().has_value());
 }
+
+TEST_F(UiFixture, DisclosureChevronStandsOutFromGreyAndWhiteCells) {
+    // The chevron is the ink in the accessory's column, at the cell's vertical centre.
+    const auto chevronInk = [&](const Color& background) {
+        auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, QString());
+        cell->setFrame(QRectF(0, 100, 320, 44));
+        cell->setBackgroundColor(background);
+        cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+        rootView().addSubview(cell);
+        const QImage image = cell->snapshot();
+        cell->removeFromSuperview();
+        const QColor fill = background.toQColor();
+        int strongest = 0;
+        for (int x = 260; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, image.height() / 2);
+            strongest = std::max(strongest, std::abs(c.lightness() - fill.lightness()));
+        }
+        return strongest;
+    };
+    EXPECT_GT(chevronInk(Color::grayColor()), 80);
+    EXPECT_GT(chevronInk(Color::whiteColor()), 80);
+}
