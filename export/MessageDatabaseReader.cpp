@@ -153,7 +153,17 @@ struct RowTexts {
     QString simpledate;
 };
 
-std::optional<RowTexts> rowTexts(const SqliteStatement& st, bool missingTextIsEmpty) {
+std::optional<RowTexts> rowTexts(const SqliteStatement& st, bool missingTextIsEmpty,
+                                 bool countOnly) {
+    if (countOnly) {
+        // The same tests, without making texts nobody reads.
+        const bool text = (missingTextIsEmpty && st.isNull(0)) || st.hasText(0);
+        const std::optional<QString> simpledate = st.text(4);
+        if (!text || !st.hasText(1) || !simpledate) {
+            return std::nullopt;
+        }
+        return RowTexts{QString(), QString(), *simpledate};
+    }
     const std::optional<QString> text = missingTextIsEmpty && st.isNull(0)
                                             ? std::optional<QString>(QStringLiteral(""))
                                             : st.text(0);
@@ -483,7 +493,7 @@ bool MessageDatabaseReader::openOldSchemaSms(Conversation& conversation, const Q
 
 std::optional<MessageDatabaseReader::MessageRow>
 MessageDatabaseReader::oldSchemaSmsRow(SqliteStatement& st) {
-    const std::optional<RowTexts> texts = rowTexts(st, true);
+    const std::optional<RowTexts> texts = rowTexts(st, true, false);
     const std::optional<QString> address = st.text(2);
     if (!texts || !address) {
         return std::nullopt;
@@ -543,7 +553,7 @@ QString MessageDatabaseReader::addressForHandle(const QString& statement,
 std::optional<MessageDatabaseReader::MessageRow>
 MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Conversation& conversation) {
     const bool sms = conversation.service == Service::Sms;
-    const std::optional<RowTexts> texts = rowTexts(st, sms);
+    const std::optional<RowTexts> texts = rowTexts(st, sms, conversation.countOnly);
     if (!texts || conversation.address.isNull()) {
         return std::nullopt;
     }
@@ -564,7 +574,7 @@ MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Conversation& conver
     row.rowid = st.integer(5);
     if (sms && !st.isNull(6)) {
         row.mms = true;
-        row.subject = st.text(6).value_or(QString());
+        row.subject = conversation.countOnly ? QStringLiteral("") : st.text(6).value_or(QString());
     }
     return row;
 }
@@ -620,7 +630,7 @@ bool MessageDatabaseReader::openGeneration5IMessage(Conversation& conversation,
 
 std::optional<MessageDatabaseReader::MessageRow>
 MessageDatabaseReader::generation5IMessageRow(SqliteStatement& st) {
-    const std::optional<RowTexts> texts = rowTexts(st, false);
+    const std::optional<RowTexts> texts = rowTexts(st, false, false);
     const std::optional<QString> address = st.text(2);
     if (!texts || !address) {
         return std::nullopt;

@@ -79,6 +79,9 @@ public:
         // conversation opens and handed back when it finishes; a reader that reads
         // conversations out of their list order sets it itself.
         QString carriedFlag;
+        // Handle schema: rows are tested as always, but their texts are not made (the subject
+        // is only present or not), for a pass that only counts them and finds their pictures.
+        bool countOnly = false;
 
         Conversation();
         ~Conversation();

@@ -5,8 +5,7 @@
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
 
-#include <QStringList>
-#include <QTextBoundaryFinder>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -17,6 +16,8 @@ constexpr double kBodyGap = 2 + 2;
 // A block whose header and a line of room do not reach this far gives up the page.
 constexpr double kHeaderRoomLimit = 742;
 constexpr double kHeaderRoomGap = 2 + 4;
+// More than the width of a blank in the body font.
+constexpr double kBlankAllowance = 12;
 
 const QString kMessage = QStringLiteral("message");
 const QString kSubject = QStringLiteral("subject");
@@ -24,22 +25,6 @@ const QString kAttachment = QStringLiteral("attachment");
 
 QColor black() {
     return QColor::fromRgbF(0, 0, 0, 1);
-}
-
-// Words at every blank and every tab; line breaks stay inside words and neighbouring separators
-// give empty words, so that each word with one blank before it spans as many characters as it
-// did in the text.
-QStringList wordsOf(const QString& body) {
-    QStringList words;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        if (body.at(i) == u' ' || body.at(i) == u'\t') {
-            words.append(body.mid(start, i - start));
-            start = i + 1;
-        }
-    }
-    words.append(body.mid(start));
-    return words;
 }
 
 // The largest n in [0, last] for which fits(n) holds, fits(0) taken as true and fits growing
@@ -147,23 +132,34 @@ void MixedPageFiller::drawText() {
 }
 
 MixedPageFiller::Outcome MixedPageFiller::drawRecord(Record& record, float& y) {
-    const MessagePdfRenderer::BlockStyle style = renderer_.blockStyle(
-        record.value(QStringLiteral("date")), record.value(QStringLiteral("flag")),
-        record.value(QStringLiteral("name")), record.contains(QStringLiteral("mms")));
+    // One pass over the record's keys instead of a lookup per key: this runs for every block.
+    QString date;
+    QString flag;
+    QString name;
     QString message;
-    if (record.contains(kMessage)) {
-        message = record.value(kMessage);
-        if (message.isNull()) {
-            message = QStringLiteral("");
-        }
-    }
     QString subject;
-    if (record.contains(kSubject)) {
-        subject = record.value(kSubject);
-        if (subject.isNull()) {
-            subject = QStringLiteral("");
+    bool mms = false;
+    bool picture = false;
+    for (auto it = record.cbegin(); it != record.cend(); ++it) {
+        const QString& key = it.key();
+        if (key == QLatin1String("date")) {
+            date = it.value();
+        } else if (key == QLatin1String("flag")) {
+            flag = it.value();
+        } else if (key == QLatin1String("name")) {
+            name = it.value();
+        } else if (key == QLatin1String("mms")) {
+            mms = true;
+        } else if (key == kMessage) {
+            // Present but null would read as missing.
+            message = it.value().isNull() ? QStringLiteral("") : it.value();
+        } else if (key == kSubject) {
+            subject = it.value().isNull() ? QStringLiteral("") : it.value();
+        } else if (key == kAttachment) {
+            picture = true;
         }
     }
+    const MessagePdfRenderer::BlockStyle style = renderer_.blockStyle(date, flag, name, mms);
     const QString body = MessagePdfRenderer::bodyText(message, subject);
     const PdfTextLayout header(style.header, style.headerFont, MessagePdfRenderer::kColumnWidth,
                                PdfTextAlignment::Left);
@@ -173,13 +169,13 @@ MixedPageFiller::Outcome MixedPageFiller::drawRecord(Record& record, float& y) {
     const auto bodyHeight = static_cast<float>(MessagePdfRenderer::heightOf(bodyLayout));
     if (y + headerHeight + kHeaderGap + bodyHeight + kBodyGap < MessagePdfRenderer::kBottomLimit) {
         drawHeaderAndPart(header, headerHeight, bodyLayout, bodyHeight, y, style.bodyColor);
-        return record.contains(kAttachment) ? drawPicture(record, y) : Outcome::Finished;
+        return picture ? drawPicture(record, y) : Outcome::Finished;
     }
     if (y + headerHeight + kHeaderRoomGap > kHeaderRoomLimit) {
         VelmoraLogger::log(QStringLiteral("There's no space returning"), Severity::Info);
         return Outcome::PageFull;
     }
-    return split(record, body, header, headerHeight, style.bodyColor, y,
+    return split(record, body, bodyLayout, header, headerHeight, style.bodyColor, y,
                  y == MessagePdfRenderer::kFirstY);
 }
 
@@ -216,73 +212,139 @@ MixedPageFiller::Outcome MixedPageFiller::drawPicture(Record& record, float& y) 
 }
 
 MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& body,
+                                                const PdfTextLayout& bodyLayout,
                                                 const PdfTextLayout& header, double headerHeight,
                                                 const std::optional<QColor>& bodyColor, float& y,
                                                 bool pageEmpty) {
+    // The candidate is built word by word, each word after one blank (the first one too), and
+    // grows until it no longer fits. Its words keep their places, so the whole candidate
+    // " w1 w2 ..." is laid out once: word wrapping never moves an earlier line when words are
+    // added, so the candidate of the first n words measures as the lines up to its last word.
+    const qsizetype wordCount = body.count(u' ') + body.count(u'\t') + 1;
+    // ends[n]: the length of the candidate of the first n words, also where the rest begins.
+    std::vector<qsizetype> ends;
+    ends.reserve(static_cast<std::size_t>(wordCount) + 1);
+    ends.push_back(0);
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body.at(i) == u' ' || body.at(i) == u'\t') {
+            ends.push_back(i + 1);
+        }
+    }
+    ends.push_back(body.size() + 1);
+    QString whole = QStringLiteral(" ") + body;
+    whole.replace(u'\t', u' ');
     const QFont font = renderer_.bodyFont();
     const PdfTextAlignment alignment = renderer_.bodyAlignment();
-    // The layout of the last candidate that fitted (a search only moves up on success).
-    std::unique_ptr<PdfTextLayout> part;
-    double partHeight = 0;
-    const auto fits = [&](const QString& candidate) {
-        auto layout = std::make_unique<PdfTextLayout>(candidate, font,
-                                                      MessagePdfRenderer::kColumnWidth, alignment);
-        const double height = MessagePdfRenderer::heightOf(*layout);
-        if (y + height + kHeaderGap + headerHeight + kBodyGap >= MessagePdfRenderer::kBottomLimit) {
+    // Without tabs the candidate is the body after one blank; when the body's first line has
+    // room for that blank, the candidate breaks into the same lines, so the body's layout
+    // serves (its characters one place earlier) and is drawn without the blank.
+    const bool bodyLinesServe =
+        !body.contains(u'\t') && !bodyLayout.lines().empty() &&
+        bodyLayout.lines().front().width + kBlankAllowance <= MessagePdfRenderer::kColumnWidth;
+    std::unique_ptr<PdfTextLayout> wholeLayout;
+    if (!bodyLinesServe) {
+        wholeLayout = std::make_unique<PdfTextLayout>(whole, font, MessagePdfRenderer::kColumnWidth,
+                                                      alignment);
+    }
+    const PdfTextLayout& layout = bodyLinesServe ? bodyLayout : *wholeLayout;
+    const qsizetype shift = bodyLinesServe ? 1 : 0;
+    const double room = MessagePdfRenderer::kBottomLimit - y - kHeaderGap - headerHeight - kBodyGap;
+    const auto fitsIn = [&](double height) {
+        return height < room;
+    };
+
+    // The layout's characters are the text's own unless it dropped carriage returns or put
+    // marks for characters no font has; then positions are found by measuring candidates.
+    const bool positionsHold =
+        layout.text().size() == (bodyLinesServe ? body.size() : whole.size());
+    const qsizetype words = static_cast<qsizetype>(ends.size()) - 1;
+    std::unique_ptr<PdfTextLayout> own;
+    const auto measuredFits = [&](const QString& candidate) {
+        auto measured = std::make_unique<PdfTextLayout>(
+            candidate, font, MessagePdfRenderer::kColumnWidth, alignment);
+        if (!fitsIn(MessagePdfRenderer::heightOf(*measured))) {
             return false;
         }
-        part = std::move(layout);
-        partHeight = height;
+        own = std::move(measured);
         return true;
     };
 
-    // Word by word the candidate " w1 w2 ..." grows until it no longer fits; the search finds
-    // the same last fitting candidate with a few measurements instead of one per word.
-    const QStringList words = wordsOf(body);
-    std::vector<qsizetype> ends(static_cast<std::size_t>(words.size()) + 1, 0);
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        ends[at + 1] = ends[at] + 1 + words.at(i).size();
+    std::size_t lines = 0;
+    while (lines < layout.lines().size() && fitsIn(layout.heightOfLines(0, lines + 1))) {
+        ++lines;
     }
-    const auto candidate = [&](qsizetype n) {
-        QString text = QStringLiteral(" ") + body.left(ends[static_cast<std::size_t>(n)] - 1);
-        return text.replace(u'\t', u' ');
-    };
-    const qsizetype count =
-        largestFitting(words.size(), [&](qsizetype n) { return fits(candidate(n)); });
+    qsizetype lineEnd =
+        lines == 0 ? 0 : layout.lines()[lines - 1].start + layout.lines()[lines - 1].length + shift;
+    // Words whose last character lies on the fitting lines.
+    auto count = static_cast<qsizetype>(std::upper_bound(ends.begin() + 1, ends.end(), lineEnd) -
+                                        (ends.begin() + 1));
+    if (!positionsHold) {
+        count = largestFitting(words, [&](qsizetype n) {
+            return measuredFits(whole.left(ends[static_cast<std::size_t>(n)]));
+        });
+    }
 
+    // The part drawn: the fitting lines themselves when it ends with them, else laid out alone.
+    const PdfTextLayout* part = &layout;
+    std::size_t partLines = lines;
     qsizetype restFrom = 0;
-    if (count == words.size()) {
-        // Every word fits once the separators are single blanks: the whole text is drawn and
-        // nothing is left to continue.
-        drawHeaderAndPart(header, headerHeight, *part, partHeight, y, bodyColor);
-        return record.contains(kAttachment) ? drawPicture(record, y) : Outcome::Finished;
-    }
     if (count > 0) {
-        restFrom = ends[static_cast<std::size_t>(count)];
-    } else {
-        if (!pageEmpty) {
+        const qsizetype partEnd = ends[static_cast<std::size_t>(count)];
+        restFrom = partEnd;
+        if (positionsHold && count < words && lineEnd != partEnd && lineEnd != partEnd + 1) {
+            // Words broken across lines by a line break of their own: measured as they are.
+            while (count > 0 && !measuredFits(whole.left(ends[static_cast<std::size_t>(count)]))) {
+                --count;
+            }
+            restFrom = ends[static_cast<std::size_t>(count)];
+        }
+        if (own && count > 0) {
+            part = own.get();
+            partLines = own->lines().size();
+        }
+    }
+    if (count == 0) {
+        if (!pageEmpty || lines == 0) {
             return Outcome::PageFull;
         }
         // A word taller than a whole page (a long text without blanks, a long link) would
-        // never fit anywhere: it is broken inside, the rest continued on the next page.
-        const QString word = words.value(0);
-        std::vector<qsizetype> boundaries;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
-        while (finder.toNextBoundary() > 0) {
-            boundaries.push_back(finder.position());
+        // never fit anywhere: it is broken where its lines break, the rest continued on the
+        // next page.
+        part = &layout;
+        partLines = lines;
+        if (!positionsHold) {
+            // Measured character by character (whole characters, never half a pair).
+            std::vector<qsizetype> cuts;
+            for (qsizetype i = 0; i < ends[1] - 1; ++i) {
+                if (!body.at(i).isHighSurrogate()) {
+                    cuts.push_back(i + 1);
+                }
+            }
+            const qsizetype k =
+                largestFitting(static_cast<qsizetype>(cuts.size()), [&](qsizetype n) {
+                    return measuredFits(QStringLiteral(" ") +
+                                        body.left(cuts[static_cast<std::size_t>(n) - 1]));
+                });
+            if (k == 0 || !own) {
+                return Outcome::PageFull;
+            }
+            part = own.get();
+            partLines = own->lines().size();
+            lineEnd = cuts[static_cast<std::size_t>(k) - 1] + 1;
         }
-        const qsizetype k =
-            largestFitting(static_cast<qsizetype>(boundaries.size()), [&](qsizetype n) {
-                return fits(QStringLiteral(" ") +
-                            word.left(boundaries[static_cast<std::size_t>(n) - 1]));
-            });
-        if (k == 0) {
+        restFrom = lineEnd - 1;
+        // Line breaks alone are no progress: the continuation would begin with one again.
+        if (body.left(restFrom).trimmed().isEmpty()) {
             return Outcome::PageFull;
         }
-        restFrom = boundaries[static_cast<std::size_t>(k) - 1];
     }
+    const double partHeight = part->heightOfLines(0, partLines);
     drawHeaderAndPart(header, headerHeight, *part, partHeight, y, bodyColor);
+    if (count == words) {
+        // Every word fits once the separators are single blanks: the whole text is drawn and
+        // nothing is left to continue.
+        return record.contains(kAttachment) ? drawPicture(record, y) : Outcome::Finished;
+    }
     Record continuation =
         continuationOf(record, body.mid(restFrom), record.value(kAttachment, QString()));
     VelmoraLogger::log(QStringLiteral("Splitted a message(not image)"), Severity::Info);

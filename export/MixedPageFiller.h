@@ -57,9 +57,9 @@ private:
     void finishCurrent(std::optional<Record> continuation, bool counted);
     Outcome drawRecord(Record& record, float& y);
     Outcome drawPicture(Record& record, float& y);
-    Outcome split(Record& record, const QString& body, const PdfTextLayout& header,
-                  double headerHeight, const std::optional<QColor>& bodyColor, float& y,
-                  bool pageEmpty);
+    Outcome split(Record& record, const QString& body, const PdfTextLayout& bodyLayout,
+                  const PdfTextLayout& header, double headerHeight,
+                  const std::optional<QColor>& bodyColor, float& y, bool pageEmpty);
     void drawHeaderAndPart(const PdfTextLayout& header, double headerHeight,
                            const PdfTextLayout& part, double partHeight, float& y,
                            const std::optional<QColor>& bodyColor);

@@ -48,12 +48,19 @@ void MixedRecordCollection::countConversation(MessageDatabaseReader::Service ser
     // the merge no longer follows: each conversation starts again from the code it was given
     // here.
     source.carriedFlag = conversation->carriedFlag;
+    conversation->countOnly = true;
     qint64 records = 0;
+    qint64 rows = 0;
     while (const auto row = reader_.nextRow(*conversation)) {
         if (records == 0) {
             source.firstTime = timeOf(row->simpledate);
         }
-        records += 1 + reader_.pictures(*row).size();
+        QList<MessageDatabaseReader::Picture> pictures = reader_.pictures(*row);
+        records += 1 + pictures.size();
+        if (!pictures.isEmpty()) {
+            source.pictures.emplace_back(rows, std::move(pictures));
+        }
+        ++rows;
     }
     reader_.finishConversation(*conversation);
     if (records > 0) {
@@ -92,10 +99,27 @@ bool MixedRecordCollection::refill(Source& source) {
             return false;
         }
     }
-    const QString name = getName_(row->address);
-    const VelmoraLogger::MutedScope muted;
-    for (Record& record : reader_.records(*row, name)) {
-        source.pending.push_back(std::move(record));
+    QList<MessageDatabaseReader::Picture> pictures;
+    if (source.nextPictures < source.pictures.size() &&
+        source.pictures[source.nextPictures].first == source.rowsRead) {
+        pictures = std::move(source.pictures[source.nextPictures++].second);
+    }
+    ++source.rowsRead;
+    // An SMS's pictures follow its message, an iMessage's come before it.
+    if (source.lastName.isNull() || row->address != source.lastAddress) {
+        source.lastAddress = row->address;
+        source.lastName = getName_(row->address);
+    }
+    const Record message = row->messageRecord(source.lastName);
+    const bool sms = row->service == MessageDatabaseReader::Service::Sms;
+    if (sms) {
+        source.pending.push_back(message);
+    }
+    for (const MessageDatabaseReader::Picture& picture : pictures) {
+        source.pending.push_back(row->pictureRecord(message, picture.localPath));
+    }
+    if (!sms) {
+        source.pending.push_back(message);
     }
     source.time = timeOf(row->simpledate);
     return !source.pending.empty();

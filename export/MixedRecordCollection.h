@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The message records of a mixed-mode export, all chosen conversations on one time line.
@@ -45,6 +46,14 @@ private:
         QStringList entry;
         QString carriedFlag;
         double firstTime = 0;
+        // The pictures count() found, by the ordinal of their row in the conversation (only
+        // rows that have any), so that reading again does not look them up again.
+        std::vector<std::pair<qint64, QList<MessageDatabaseReader::Picture>>> pictures;
+        std::size_t nextPictures = 0;
+        qint64 rowsRead = 0;
+        // The name of the address read last: a conversation's rows mostly share one.
+        QString lastAddress;
+        QString lastName;
         std::unique_ptr<MessageDatabaseReader::Conversation> conversation;
         std::deque<Record> pending; // the records of the row being handed out
         double time = 0;            // the time of the pending records

@@ -90,6 +90,15 @@ std::optional<QString> SqliteStatement::text(int column) const {
     return decodeUtf8(QByteArray::fromRawData(data, size));
 }
 
+bool SqliteStatement::hasText(int column) const {
+    if (isNull(column)) {
+        return false;
+    }
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return data != nullptr && QByteArrayView(data, size).isValidUtf8();
+}
+
 int SqliteStatement::integer(int column) const {
     return stmt_ != nullptr ? sqlite3_column_int(stmt_, column) : 0;
 }

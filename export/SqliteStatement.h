@@ -30,6 +30,8 @@ public:
     bool isNull(int column) const;
     // Nothing for NULL and for bytes that are not valid UTF-8.
     std::optional<QString> text(int column) const;
+    // Whether text() would give a text, without making it.
+    bool hasText(int column) const;
     int integer(int column) const;
     // The column's bytes (empty for NULL).
     QByteArray blob(int column) const;

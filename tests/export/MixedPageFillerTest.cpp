@@ -123,12 +123,16 @@ protected:
 } // namespace
 
 TEST_F(MixedPageFillerTest, LongMessageContinuesOnNextPagesWithEveryWordInOrder) {
-    const QString text = numberedWords(3000);
+    // Paragraphs: line breaks inside "words" make some pages end inside a line.
+    QString text = numberedWords(3000);
+    for (qsizetype at = text.indexOf(u' ', 200); at > 0; at = text.indexOf(u' ', at + 230)) {
+        text[at] = u'\n';
+    }
     ASSERT_EQ(write({sms(text), sms(QStringLiteral("after the long one"))}), 1);
 
     const int pages = PdfInspection::pageCount(pdf(0));
     ASSERT_GE(pages, 3);
-    EXPECT_EQ(bodyWords(pdf(0), QStringLiteral("w")), text.split(u' '));
+    EXPECT_EQ(bodyWords(pdf(0), QStringLiteral("w")), numberedWords(3000).split(u' '));
     for (int page = 2; page <= pages; ++page) {
         const QStringList lines = PdfInspection::lines(pdf(0), page);
         ASSERT_FALSE(lines.isEmpty());
@@ -138,6 +142,18 @@ TEST_F(MixedPageFillerTest, LongMessageContinuesOnNextPagesWithEveryWordInOrder)
     const QStringList last = PdfInspection::lines(pdf(0), pages);
     EXPECT_TRUE(last.contains(QStringLiteral("after the long one")));
     EXPECT_EQ(renderer.tAlreadyWritten(), pages + 1); // each part of the long one, then the other
+}
+
+TEST_F(MixedPageFillerTest, CarriageReturnsAndCharactersNoFontHasLoseNoWordWhenSplit) {
+    // Both make the laid-out text shorter than the stored one.
+    QString text = numberedWords(2000);
+    for (qsizetype at = text.indexOf(u' ', 100); at > 0; at = text.indexOf(u' ', at + 150)) {
+        text.replace(at, 1, QStringLiteral("\r\n"));
+    }
+    text.replace(QStringLiteral("w7 "), QStringLiteral("w7 \U0010FFFD "));
+    ASSERT_EQ(write({sms(text)}), 1);
+    EXPECT_GE(PdfInspection::pageCount(pdf(0)), 2);
+    EXPECT_EQ(bodyWords(pdf(0), QStringLiteral("w")), numberedWords(2000).split(u' '));
 }
 
 TEST_F(MixedPageFillerTest, SubjectIsDrawnWithTheFirstPartOnly) {

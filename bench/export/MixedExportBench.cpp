@@ -1,0 +1,216 @@
+// A real mixed-mode export (every chosen conversation on one time line) through the export
+// screen, headless, over the generated generation-6 database of bench_streaming_export (1,000
+// conversations): messages per second of worker CPU time, wall time with and without the
+// pauses, and peak memory, for 20,000, 100,000 and 200,000 messages; at 100,000 and 200,000 the
+// streaming export of the same database runs too, for comparison.
+//
+// bench_mixed_export               all sizes, each database built and each export run in a
+//                                  process of its own so peak memory is the run's own
+// bench_mixed_export N...          only these sizes
+// bench_mixed_export --run N DIR   exports the sandbox in DIR in mixed mode and prints figures
+#include "export/FasterMessagesViewController.h"
+#include "platform/foundation/MemoryAllocator.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/UserInput.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "support/VelmoraPreferences.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+constexpr int kConversations = 1000;
+constexpr int kSmsConversations = 700; // as bench_streaming_export builds them
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+long statusKilobytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+void setEnvironment(const QString& dir) {
+    qputenv("PAPYRANT_SANDBOX", dir.toUtf8());
+    qputenv("PAPYRANT_DEVICE_ROOT", (dir + QStringLiteral("/device")).toUtf8());
+    qputenv("PAPYRANT_SYSTEM_VERSION", "6.1");
+    qputenv("PAPYRANT_DEVICE_MODEL", "iPhone");
+    qputenv("PAPYRANT_SETTINGS", (dir + QStringLiteral("/papyrant.ini")).toUtf8());
+}
+
+class MeasuredExportScreen : public FasterMessagesViewController {
+public:
+    using FasterMessagesViewController::FasterMessagesViewController;
+    void loadMessagesForAddress() override {
+        const double cpu = threadCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        FasterMessagesViewController::loadMessagesForAddress();
+        workerCpuSeconds = threadCpuSeconds() - cpu;
+        workerWallSeconds = double(wall.nsecsElapsed()) / 1e9;
+        done = true;
+    }
+    std::atomic<double> workerCpuSeconds = 0;
+    std::atomic<double> workerWallSeconds = 0;
+    std::atomic<bool> done = false;
+};
+
+int runMixedExport(int messages, const QString& dir) {
+    setEnvironment(dir);
+    auto* store = VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"));
+    store->setPreferences(
+        VelmoraPreferences::Dictionary{{QStringLiteral("maxPages"), QStringLiteral("200")},
+                                       {QStringLiteral("exportImages"), QStringLiteral("1")},
+                                       {QStringLiteral("zipCompress"), QStringLiteral("1")}});
+    QList<QStringList> gids;
+    QList<QStringList> guids;
+    for (int h = 1; h <= kConversations; ++h) {
+        (h <= kSmsConversations ? gids : guids).append(QStringList{QString::number(h)});
+    }
+
+    View::setAnimationsEnabled(false);
+    Application application;
+    auto window = std::make_shared<Window>(Screen::mainScreen().bounds());
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto screen = std::make_shared<MeasuredExportScreen>(gids, guids);
+    root->presentModalViewController(screen, false);
+    QCoreApplication::processEvents();
+    if (!UserInput::toggle(*screen->mixChronologicallySwitch())) {
+        std::fprintf(stderr, "the mixed-mode switch did not take the toggle\n");
+        return 1;
+    }
+
+    const long rssBefore = statusKilobytes("VmRSS");
+    std::atomic<bool> sampling = true;
+    std::atomic<long> peakRss = rssBefore;
+    std::thread sampler([&] {
+        while (sampling) {
+            peakRss = std::max(peakRss.load(), statusKilobytes("VmRSS"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    if (!UserInput::tap(*screen->generateButton())) {
+        std::fprintf(stderr, "Generate did not take the tap\n");
+        return 1;
+    }
+    while (!screen->done || ActionSheet::sheets().empty()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    sampling = false;
+    sampler.join();
+
+    const qint64 records = screen->totalMessages();
+    const qint64 blocks = screen->tAlreadyWritten();
+    const double cpu = screen->workerCpuSeconds;
+    const double wall = screen->workerWallSeconds;
+    const QString docs = dir + QStringLiteral("/device/var/mobile/Library/Papyrant");
+    qint64 pdfBytes = 0;
+    for (qint64 n = 0; n < screen->generatedPDFs(); ++n) {
+        pdfBytes += QFileInfo(QStringLiteral("%1/message-%2.pdf").arg(docs).arg(n)).size();
+    }
+    std::printf("mixed export of             %d messages (%d conversations)\n", messages,
+                kConversations);
+    std::printf("records on the time line    %lld (pictures included), %lld blocks drawn, "
+                "%lld files\n",
+                static_cast<long long>(records), static_cast<long long>(blocks),
+                static_cast<long long>(screen->generatedPDFs()));
+    std::printf("worker CPU time             %.2f s\n", cpu);
+    std::printf("messages per CPU second     %.0f\n", cpu > 0 ? double(messages) / cpu : 0.0);
+    std::printf("wall time                   %.2f s (with the pauses of 0.5 s every 500 blocks)\n",
+                wall);
+    std::printf("resident memory before run  %ld KiB\n", rssBefore);
+    std::printf("peak resident during run    %ld KiB (VmHWM %ld KiB)\n", peakRss.load(),
+                statusKilobytes("VmHWM"));
+    std::printf("PDF bytes                   %lld\n", static_cast<long long>(pdfBytes));
+    std::fflush(stdout);
+    root.reset();
+    return 0;
+}
+
+int runChild(const QString& program, const QStringList& arguments) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(program, arguments);
+    child.waitForFinished(-1);
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    MemoryAllocator::keepLargeBlocksForReuse();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QStringLiteral("--run")) {
+        return runMixedExport(args.at(2).toInt(), args.at(3));
+    }
+    QList<int> sizes{20000, 100000, 200000};
+    if (args.size() > 1) {
+        sizes.clear();
+        for (const QString& size : args.mid(1)) {
+            sizes << size.toInt();
+        }
+    }
+    // The database generator and the streaming export are bench_streaming_export's own.
+    const QString streaming =
+        QFileInfo(args.at(0)).absolutePath() + QStringLiteral("/bench_streaming_export");
+    for (const int size : sizes) {
+        QTemporaryDir dir;
+        if (runChild(streaming, {QStringLiteral("--build"), QString::number(size), dir.path()}) !=
+            0) {
+            std::fprintf(stderr, "could not build the database\n");
+            return 1;
+        }
+        std::printf("== %d messages\n", size);
+        std::fflush(stdout);
+        if (runChild(args.at(0), {QStringLiteral("--run"), QString::number(size), dir.path()}) !=
+            0) {
+            std::fprintf(stderr, "the mixed export failed\n");
+            return 1;
+        }
+        if (size >= 100000) {
+            std::printf("-- streaming export of the same database\n");
+            std::fflush(stdout);
+            // A fresh data folder: the streaming run must not find the mixed run's files.
+            QDir(dir.path() + QStringLiteral("/device/var/mobile/Library/Papyrant"))
+                .removeRecursively();
+            QDir().mkpath(dir.path() + QStringLiteral("/device/var/mobile/Library/Papyrant"));
+            runChild(streaming, {QStringLiteral("--run"), QString::number(size), dir.path()});
+        }
+    }
+    return 0;
+}
