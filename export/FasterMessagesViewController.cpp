@@ -1,28 +1,9 @@
 #include "export/FasterMessagesViewController.h"
 
+#include "export/ExportScreenCanvas.h"
 #include "export/MessagePdfRenderer.h"
 #include "export/StreamingExportRun.h"
 #include "support/VelmoraLogger.h"
-
-namespace {
-// Lets the run draw through the screen's own (overridable) operations.
-class ScreenCanvas : public StreamingExportRun::Canvas {
-public:
-    explicit ScreenCanvas(FasterMessagesViewController& screen) : screen_(screen) {}
-    float drawText(const QString& text, const QString& dateAndAddress, const QString& flag,
-                   const QString& name, const QString& subject, bool mms, float y) override {
-        return screen_.drawText(text, dateAndAddress, flag, name, subject, mms, y);
-    }
-    float drawImage(const QImage& image, float y) override { return screen_.drawImage(image, y); }
-    void beginNewPage() override { screen_.beginNewPage(); }
-    void drawPageNumber(qint64 pageNumber) override { screen_.drawPageNumber(pageNumber); }
-    void drawBorder() override { screen_.drawBorder(); }
-    QString getName(const QString& address) override { return screen_.getName(address); }
-
-private:
-    FasterMessagesViewController& screen_;
-};
-} // namespace
 
 FasterMessagesViewController::FasterMessagesViewController(std::optional<IdentifierList> gids,
                                                            std::optional<IdentifierList> guids)
@@ -76,7 +57,7 @@ void FasterMessagesViewController::loadMessagesForAddress() {
     request.options.toDate = rangeSeconds(toDate_);
     request.databasePath = MessageDatabaseReader::databasePath();
 
-    ScreenCanvas canvas(*this);
+    ExportScreenCanvas canvas(*this);
     if (!StreamingExportRun(*renderer_, *reader_, canvas).run(request)) {
         setExportFailure(request.databasePath.isEmpty()
                              ? QStringLiteral("the message database was not found")

@@ -10,7 +10,11 @@ SqliteDatabase::~SqliteDatabase() {
 
 bool SqliteDatabase::open(const QString& path) {
     close();
+    openError_.clear();
     db_ = ReadOnlyDatabase::open(path);
+    if (db_ == nullptr) {
+        openError_ = QString::fromLatin1(sqlite3_errstr(SQLITE_CANTOPEN));
+    }
     return db_ != nullptr;
 }
 

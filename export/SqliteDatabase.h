@@ -23,7 +23,11 @@ public:
     // The connection's most recent result code (101 after a statement ran to its end); 21
     // (misuse) when the connection is closed.
     int lastResultCode() const;
+    // SQLite's message for the last failed open ("unable to open database file"); empty after a
+    // successful one.
+    QString openErrorMessage() const { return openError_; }
 
 private:
     sqlite3* db_ = nullptr;
+    QString openError_;
 };

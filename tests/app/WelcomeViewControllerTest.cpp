@@ -206,8 +206,12 @@ TEST(WelcomeViewController, ListButtonsPresentTheirListsWhichCloseAgain) {
     ASSERT_NE(whatsapp, nullptr);
     auto* bar = findView<NavigationBar>(*whatsapp->view());
     ASSERT_NE(bar, nullptr);
+    std::weak_ptr<WhatsappViewController> whatsappList = whatsapp;
+    whatsapp.reset();
     ASSERT_TRUE(UserInput::tapBarButton(*bar->topItem()->leftBarButtonItem()));
     EXPECT_TRUE(waitUntil([&] { return welcome->presentedViewController() == nullptr; }));
+    // Released before the application goes, as the SMS list above.
+    EXPECT_TRUE(waitUntil([&] { return whatsappList.expired(); }));
 
     // Without a list installed the SMS button still opens a screen.
     ASSERT_TRUE(UserInput::tap(*buttonTitled(*welcome->view(), QStringLiteral("Messages"))));

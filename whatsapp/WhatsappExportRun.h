@@ -1,0 +1,52 @@
+#pragma once
+
+#include "export/MessagePdfRenderer.h"
+#include "export/StreamingExportRun.h"
+#include "whatsapp/WhatsappDatabaseReader.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The WhatsApp export: counts the chosen chats' messages for the progress total, then reads
+// every chat in date order and draws each message the moment it is read, with the chat's
+// separator before its first message and the message's picture after its block. Text page
+// breaks are plain pages of the open file; only a picture that does not fit goes through the
+// screen's numbered page break. Drawing goes through the screen's operations (the canvas).
+class WhatsappExportRun {
+public:
+    struct Request {
+        QStringList jids;
+        QString databasePath;
+        // The switch and date range as they stood at Generate.
+        bool exportImages = false;
+        WhatsappDatabaseReader::DateRange range;
+    };
+
+    WhatsappExportRun(MessagePdfRenderer& renderer, WhatsappDatabaseReader& reader,
+                      StreamingExportRun::Canvas& canvas);
+
+    // Opens the store, begins file 0 with its numbered and framed first page, counts, draws
+    // every chat and closes the file. False, with no file begun, when the store does not open.
+    bool run(const Request& request);
+
+    // The header, its font and the body colour of a WhatsApp block by flag code.
+    static MessagePdfRenderer::BlockStyle blockStyle(const MessagePdfRenderer& renderer,
+                                                     const QString& dateAndAddress,
+                                                     const QString& flag, const QString& name);
+    // A colour preference ("r g b"): black when missing or with fewer than three parts.
+    static QColor colorFromPreference(const QString& triple);
+
+private:
+    void drawBlock(const QString& text, const QString& date, const QString& flag,
+                   const QString& name);
+    void drawMessage(int chatKey, const WhatsappDatabaseReader::Message& message, bool& introduced,
+                     const Request& request);
+    void drawPicture(const QString& mediaKey, const QString& databasePath);
+
+    MessagePdfRenderer& renderer_;
+    WhatsappDatabaseReader& reader_;
+    StreamingExportRun::Canvas& canvas_;
+    float y_ = MessagePdfRenderer::kFirstY;
+};
