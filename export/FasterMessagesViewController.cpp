@@ -58,7 +58,13 @@ void FasterMessagesViewController::loadMessagesForAddress() {
     request.databasePath = MessageDatabaseReader::databasePath();
 
     ExportScreenCanvas canvas(*this);
-    if (!StreamingExportRun(*renderer_, *reader_, canvas).run(request)) {
+    bool opened = false;
+    {
+        // The run logs several entries per message; they reach the file in large writes.
+        VelmoraLogger::BufferedScope buffered;
+        opened = StreamingExportRun(*renderer_, *reader_, canvas).run(request);
+    }
+    if (!opened) {
         setExportFailure(request.databasePath.isEmpty()
                              ? QStringLiteral("the message database was not found")
                              : QStringLiteral("the message database %1 could not be opened")

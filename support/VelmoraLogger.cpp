@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 const QString kProductName = QStringLiteral("Papyrant");
@@ -138,6 +139,52 @@ QString VelmoraLogger::logFilePath() {
 
 namespace {
 thread_local int mutedScopes = 0;
+thread_local int bufferedScopes = 0;
+thread_local QString bufferedPath;
+constexpr qsizetype kPendingLimit = 256 * 1024;
+
+QByteArray& pending() {
+    static QByteArray bytes;
+    return bytes;
+}
+
+QString& pendingPath() {
+    static QString path;
+    return path;
+}
+
+// Writes the held-back entries to their file: appended when the file is as this process left
+// it, otherwise after what the file holds now. Call with the log lock held.
+void flushLocked() {
+    if (pending().isEmpty()) {
+        return;
+    }
+    const QByteArray bytes = std::exchange(pending(), QByteArray());
+    const QString path = std::exchange(pendingPath(), QString());
+    LogFileStamp& stamp = lastWritten();
+    if (stamp.valid && stamp.path == path && stampOf(path) == stamp) {
+        stamp = appendToKnownFile(stamp, bytes);
+        return;
+    }
+    closeLogFile();
+    const auto existing = FileManager::readFile(path);
+    QByteArray text = existing && isAscii(*existing) ? *existing : QByteArray(" ");
+    text += bytes;
+    stamp = FileManager::writeFileAtomically(path, text) ? stampOf(path) : LogFileStamp{};
+}
+
+struct ExitFlush {
+    ExitFlush() {
+        // Made before this object, so still there when it is destroyed.
+        logLock();
+        lastWritten();
+        pending();
+        pendingPath();
+    }
+    ~ExitFlush() { VelmoraLogger::flush(); }
+    ExitFlush(const ExitFlush&) = delete;
+    ExitFlush& operator=(const ExitFlush&) = delete;
+};
 } // namespace
 
 VelmoraLogger::MutedScope::MutedScope() {
@@ -168,9 +215,31 @@ void VelmoraLogger::log(const QString& message, LogSeverity severity) {
         entry = QStringLiteral("\nDEV:") + body;
         break;
     }
+    if (bufferedScopes > 0) {
+        std::lock_guard guard(logLock());
+        if (!pendingPath().isEmpty() && pendingPath() != bufferedPath) {
+            flushLocked();
+        }
+        QByteArray addition;
+        if (!alreadyInitialized) {
+            addition += "\n=== NEW SESSION ===";
+            alreadyInitialized = true;
+        }
+        if (!isAscii(entry)) {
+            return;
+        }
+        addition += entry.toLatin1();
+        pending() += addition;
+        pendingPath() = bufferedPath;
+        if (pending().size() >= kPendingLimit) {
+            flushLocked();
+        }
+        return;
+    }
     const QString path = logFilePath();
 
     std::lock_guard guard(logLock());
+    flushLocked();
     // The file as this process last wrote it needs no reading back: the entry is appended in one
     // write. Rereading and rewriting the whole file for every entry made logging quadratic in
     // the file's length (a list of thousands of conversations logs a few lines each).
@@ -203,6 +272,25 @@ void VelmoraLogger::log(const QString& message, LogSeverity severity) {
     }
     stamp =
         FileManager::writeFileAtomically(path, text.toLatin1()) ? stampOf(path) : LogFileStamp{};
+}
+
+void VelmoraLogger::flush() {
+    std::lock_guard guard(logLock());
+    flushLocked();
+}
+
+VelmoraLogger::BufferedScope::BufferedScope() {
+    // Held-back entries are written at exit too.
+    static const ExitFlush exitFlush;
+    if (bufferedScopes++ == 0) {
+        bufferedPath = logFilePath();
+    }
+}
+
+VelmoraLogger::BufferedScope::~BufferedScope() {
+    if (--bufferedScopes == 0) {
+        flush();
+    }
 }
 
 bool VelmoraLogger::isSimulator() {

@@ -24,6 +24,21 @@ public:
     static void log(const QString& message, LogSeverity severity);
     static bool isSimulator();
 
+    // Writes entries held back by a BufferedScope.
+    static void flush();
+
+    // While one lives, the entries of its thread are held back and written in large pieces
+    // (when enough have gathered, when an entry of another thread comes, when the last scope
+    // ends and at exit), all to the log file the scope began with: for long runs that log
+    // every step. The file ends with the same bytes.
+    class BufferedScope {
+    public:
+        BufferedScope();
+        ~BufferedScope();
+        BufferedScope(const BufferedScope&) = delete;
+        BufferedScope& operator=(const BufferedScope&) = delete;
+    };
+
     // While one lives, the entries of its thread are dropped: for work done a second time
     // whose trail has already been written once.
     class MutedScope {

@@ -5,6 +5,7 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "support/VelmoraLogger.h"
+#include "whatsapp/WhatsappAdvancedOptionsViewController.h"
 #include "whatsapp/WhatsappDatabaseReader.h"
 #include "whatsapp/WhatsappExportRun.h"
 
@@ -74,6 +75,11 @@ float WhatsappMessagesViewController::drawText(const QString& text, const QStrin
 
 void WhatsappMessagesViewController::didSelectRowAtIndexPath(TableView* tableView,
                                                              const IndexPath& indexPath) {
+    if (indexPath.row() == 1) {
+        presentDateRangeScreen();
+    } else if (indexPath.row() == 4) {
+        presentOptionsScreen(std::make_shared<WhatsappAdvancedOptionsViewController>());
+    }
     tableView->deselectRowAtIndexPath(indexPath, false);
 }
 

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -109,6 +110,37 @@ TEST_F(MessagePdfRendererTest, FirstPageShowsSeparatorHeadersAndBodiesInOrderWit
     EXPECT_NEAR(placed.front().xMin, 6, 1.5);
     EXPECT_NEAR(placed.back().yMin, 752, 3); // the page number at the foot
     EXPECT_NEAR((placed.back().xMin + placed.back().xMax) / 2, 306, 1);
+}
+
+TEST_F(MessagePdfRendererTest, FullLinesOfABodyEndInsideThePageFrame) {
+    // A word between 604 and 606 points wide would fit a 606 point column from x 6 and end past
+    // the frame's stroke (609.5 to 610.5).
+    const QFont font = renderer.bodyFont();
+    const auto width = [&](const QString& text) {
+        return PdfTextLayout(text, font, 10000).lines().at(0).width;
+    };
+    QString wide;
+    for (int m = 0; m < 52 && wide.isEmpty(); ++m) {
+        const QString ms(m, u'm');
+        const auto is = static_cast<int>(std::ceil(
+            (604 - width(ms + u'i') + width(QStringLiteral("i"))) / width(QStringLiteral("i"))));
+        const QString candidate = ms + QString(std::max(is, 0), u'i');
+        const double w = width(candidate);
+        if (w >= 604 && w < 606) {
+            wide = candidate;
+        }
+    }
+    ASSERT_FALSE(wide.isEmpty());
+    ASSERT_TRUE(renderer.beginFirstFile());
+    block(wide + QStringLiteral(" and more words to fill the next line ") + wide,
+          QStringLiteral("d"), QStringLiteral("2"), 40.0f);
+    renderer.endPdfFile();
+    const auto drawn = PdfInspection::words(pdf(0));
+    ASSERT_GT(drawn.size(), 3u);
+    for (const auto& word : drawn) {
+        EXPECT_GE(word.xMin, 2.5) << word.text.toStdString();
+        EXPECT_LE(word.xMax, 609.5) << word.text.toStdString();
+    }
 }
 
 TEST_F(MessagePdfRendererTest, BlockStylesFollowTheFlagTable) {

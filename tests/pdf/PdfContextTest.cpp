@@ -87,6 +87,31 @@ TEST(PdfTextLayout, BreaksInsideAWordTooLongForOneLineAndCapsTheHeight) {
     EXPECT_LE(capped.width(), 606);
 }
 
+TEST(PdfTextLayout, AMegabyteWithoutBreakPointsIsLaidOutInPiecesThatTileTheText) {
+    // One megabyte of text with no place to break, a letter outside the basic plane now and then:
+    // laid out a piece at a time, so its cost grows with its length and not with its square (the
+    // test's time-out is the bound).
+    QString text;
+    while (text.size() < 1000000) {
+        text += QString(997, u'x') + QStringLiteral("\U0001D400");
+    }
+    const PdfTextLayout layout(text, body(), 600);
+    const auto& lines = layout.lines();
+    ASSERT_GT(lines.size(), 10000u);
+    qsizetype next = 0;
+    for (const auto& line : lines) {
+        ASSERT_EQ(line.start, next);
+        ASSERT_FALSE(text.at(line.start).isLowSurrogate()) << line.start;
+        ASSERT_LE(line.width, 600.5);
+        next = line.start + line.length;
+    }
+    EXPECT_EQ(next, text.size());
+    // Every line but the last is full: the pieces leave no short lines where they meet.
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        ASSERT_GT(lines[i].width, 580) << i;
+    }
+}
+
 TEST(PdfContext, WritesExtractableTextInReadingOrderOnUsLetterPages) {
     TestSandbox sandbox;
     const QString path = sandbox.home() + QStringLiteral("/pages.pdf");

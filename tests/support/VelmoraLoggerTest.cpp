@@ -150,3 +150,35 @@ TEST(VelmoraLogger, ContinuesFromWhateverOthersLeftInTheFile) {
     VelmoraLogger::log(QStringLiteral("fifth"), Severity::Dev);
     EXPECT_EQ(logText(), QByteArray(" \nfourth\nDEV:fifth"));
 }
+
+TEST(VelmoraLogger, HeldBackEntriesReachTheFileInOrderWithTheSameBytes) {
+    TestSandbox sandbox;
+    {
+        VelmoraLogger::BufferedScope buffered;
+        VelmoraLogger::log(QStringLiteral("held 1"), Severity::Info);
+        VelmoraLogger::log(QStringLiteral("Jos\u00e9"), Severity::Info); // dropped, as always
+        VelmoraLogger::log(QStringLiteral("held 2"), Severity::Dev);
+        EXPECT_TRUE(logText().isEmpty()); // not yet written
+        // An entry of another thread comes after those held back.
+        std::thread([] { VelmoraLogger::log(QStringLiteral("other"), Severity::Severe); }).join();
+        EXPECT_EQ(logText(),
+                  QByteArray(" \n=== NEW SESSION ===\nheld 1\nDEV:held 2\nSEVERE:other"));
+        VelmoraLogger::log(QStringLiteral("held 3"), Severity::Critical);
+        // The file changed behind the logger's back: the held entries follow what it holds.
+        ASSERT_TRUE(FileManager::writeFileAtomically(VelmoraLogger::logFilePath(), " \nreplaced"));
+        VelmoraLogger::log(QStringLiteral("held 4"), Severity::Info);
+    }
+    EXPECT_EQ(logText(), QByteArray(" \nreplaced\nCRITICAL:held 3\nheld 4"));
+    // Many entries in one scope: written in pieces, all of them, in order.
+    {
+        VelmoraLogger::BufferedScope buffered;
+        for (int i = 0; i < 20000; ++i) {
+            VelmoraLogger::log(QStringLiteral("entry %1").arg(i), Severity::Dev);
+        }
+        EXPECT_FALSE(logText().endsWith("entry 19999")); // the last piece is still held
+    }
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 3 + 20000);
+    EXPECT_EQ(lines.at(3), QStringLiteral("DEV:entry 0"));
+    EXPECT_EQ(lines.last(), QStringLiteral("DEV:entry 19999"));
+}
