@@ -8,6 +8,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -47,6 +48,9 @@ void WhatsappViewController::dismissMe() {
 
 void WhatsappViewController::loadView() {
     ViewController::loadView();
+    // The frames below count from the top of the screen, under the status bar, down to its
+    // bottom edge, where the footer sits.
+    view()->setFrame(Screen::mainScreen().bounds());
     loadConversations();
     model_.setBaseIndex(0);
 }

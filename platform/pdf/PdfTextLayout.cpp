@@ -25,6 +25,20 @@ PangoTabArray* tabStops() {
     return tabs.get();
 }
 
+// Pages have always set Latin text with the fonts' plain advances, no kerning and no optional
+// ligatures; scripts whose shaping needs its features still get them.
+PangoAttrList* plainLatinFeatures() {
+    thread_local const std::unique_ptr<PangoAttrList, void (*)(PangoAttrList*)> list(
+        [] {
+            PangoAttrList* attributes = pango_attr_list_new();
+            pango_attr_list_insert(attributes,
+                                   pango_attr_font_features_new("kern 0, liga 0, clig 0"));
+            return attributes;
+        }(),
+        pango_attr_list_unref);
+    return list.get();
+}
+
 QString normalisedLineBreaks(const QString& text) {
     QString result = text;
     result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -232,6 +246,7 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
     pango_layout_set_width(layout, static_cast<int>(std::lround(width_ * PANGO_SCALE)));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_tabs(layout, tabStops());
+    pango_layout_set_attributes(layout, plainLatinFeatures());
     // Each paragraph takes its direction from its first letter, so the marks and digits around
     // right-to-left words stand where their writer put them; alignment stays as asked.
     pango_layout_set_auto_dir(layout, TRUE);

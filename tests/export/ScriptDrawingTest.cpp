@@ -118,7 +118,7 @@ TEST_F(ScriptDrawing, OneMessagePerScriptAndEmojiKindReadsBackExactly) {
         // A flag, a skin tone, a joined family and a heart with its emoji variation selector.
         QStringLiteral("\U0001F1EE\U0001F1F9 \U0001F44D\U0001F3FD "
                        "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 \u2764\uFE0F"),
-        // Ligatures of the Latin font stand for several letters.
+        // Letter pairs a font may join into one glyph.
         QStringLiteral("office affluent"),
     };
     const auto blocks = draw(messages);
