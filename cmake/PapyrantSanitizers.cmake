@@ -1,4 +1,5 @@
-# Sanitizer and fuzzing builds instrument every target, so a report from any library fails.
+# Sanitizer and fuzzing builds instrument every target, so a report from any library fails. The
+# sanitizer suite builds with the usual compiler; the fuzzers need clang.
 if(PAPYRANT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
     -fno-omit-frame-pointer)
