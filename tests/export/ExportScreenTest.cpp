@@ -415,14 +415,20 @@ TEST_F(ExportScreenFixture, ExportThatWritesNothingShowsTheErrorAlertInsteadOfTh
         bool database;
         bool readOnlyDataFolder;
         const char* reason;
+        QString prefix = QString();
     } cases[] = {
         {"missing database", false, false, "the message database"},
+        {"a name the file system refuses", true, false, "", QString(300, u'x')},
         // An earlier export's files are still there; they must not pass for this one's.
         {"read-only data folder", true, true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        useDevice(s("6.1"), c.database ? s("sms6.sql") : QString(), {{s("zipCompress"), s("1")}});
+        VelmoraPreferences::Dictionary preferences{{s("zipCompress"), s("1")}};
+        if (!c.prefix.isEmpty()) {
+            preferences.insert(s("sequencePrefix"), c.prefix);
+        }
+        useDevice(s("6.1"), c.database ? s("sms6.sql") : QString(), preferences);
         present({{{s("1")}}}, {{{s("2")}}});
         std::unique_ptr<ReadOnlyTree> readOnly;
         QStringList left;
