@@ -34,16 +34,12 @@ void ContactsAccessAlert::ask(const QString& question, Answer answer) {
 ContactsAccessAlert::ContactsAccessAlert(Answer answer) : answer_(std::move(answer)) {
 }
 
-void ContactsAccessAlert::clickedButtonAtIndex(AlertView* alertView, int buttonIndex) {
+void ContactsAccessAlert::clickedButtonAtIndex(AlertView*, int buttonIndex) {
     if (answer_) {
         const auto answer = std::move(answer_);
         answer_ = nullptr;
         answer(buttonIndex < 0 ? std::nullopt : std::optional<bool>(buttonIndex == 1));
     }
-    // Nothing more is wanted from the alert. Released on a later turn by a task that owns the
-    // prompt, so a process that ends first still frees it (a dismissal callback would not).
-    alertView->setDelegate(nullptr);
-    MainQueue::async([self = std::move(self_)] {});
 }
 
 void ContactsAccessAlert::didDismissWithButtonIndex(AlertView*, int) {
