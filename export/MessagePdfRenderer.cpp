@@ -310,9 +310,10 @@ float MessagePdfRenderer::drawImage(const QImage& image, float y) {
 void MessagePdfRenderer::drawPageNumber(qint64 pageNumber) {
     const QString number = QString::number(pageNumber);
     const QFont font = PdfFont::systemFontOfSize(12);
-    const double height =
-        PdfTextLayout::sizeWithFont(number, font, QSizeF(kPageWidth, kPageHeight)).height();
-    context_.drawText(number, QRectF(2, kBottomLimit, 608, height), font, PdfTextAlignment::Center);
+    // A page number is one short line in either width, so the drawing layout measures it too.
+    const PdfTextLayout layout(number, font, 608, PdfTextAlignment::Center);
+    const double height = std::min(layout.size().height(), kPageHeight);
+    context_.drawTextLayout(layout, QPointF(2, kBottomLimit), 0, linesWithin(layout, height));
     VelmoraLogger::log(
         QStringLiteral("At page %1 we wrote %2 messages").arg(pageNumber).arg(alreadyWritten_),
         Severity::Dev);
