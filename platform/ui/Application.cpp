@@ -117,11 +117,13 @@ int Application::main(int argc, char** argv, const Factory& applicationFactory,
         {QStringLiteral("--scale"), QStringLiteral("scale")},
     };
     std::optional<QUrl> launchURL;
+    bool optionsGiven = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         const qsizetype eq = arg.indexOf(u'=');
         const QString name = eq > 0 ? arg.left(eq) : arg;
         if (optionKeys.contains(name)) {
+            optionsGiven = true;
             if (eq > 0) {
                 PlatformSettings::setOverride(optionKeys.value(name), arg.mid(eq + 1));
             } else if (i + 1 < argc) {
@@ -135,6 +137,10 @@ int Application::main(int argc, char** argv, const Factory& applicationFactory,
             } else {
                 ConsoleLog::write(QStringLiteral("Ignoring an argument that is not a URL"));
             }
+        } else if (arg.startsWith(QStringLiteral("--"))) {
+            // Single-dash arguments are Qt's own (-platform, -style); a mistyped option of ours
+            // would otherwise start the application as if it had not been given.
+            ConsoleLog::write(QStringLiteral("Ignoring an unknown option: ") + name);
         }
     }
     QApplication::setHighDpiScaleFactorRoundingPolicy(
@@ -149,6 +155,16 @@ int Application::main(int argc, char** argv, const Factory& applicationFactory,
 
     // One instance per sandbox: a second start hands its URL (or just a wake-up) to the first.
     if (forwardURLToRunningInstance(launchURL.value_or(QUrl()), 1000)) {
+        ConsoleLog::write(launchURL
+                              ? QStringLiteral("Papyrant is already running: the URL went to it")
+                              : QStringLiteral("Papyrant is already running: its window "
+                                               "was brought to the front"));
+        if (optionsGiven) {
+            // The running instance keeps its own device root, version and screen.
+            ConsoleLog::write(QStringLiteral("The options of this start were not applied; close "
+                                             "the running Papyrant first"));
+            return 1;
+        }
         return 0;
     }
 

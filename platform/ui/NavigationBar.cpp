@@ -9,6 +9,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <cmath>
 
 namespace {
 QColor opaqueTint(const Color& tint) {
@@ -168,13 +169,13 @@ void NavigationBar::layoutSubviews() {
         rightEdge = right_->frame().left() - 5;
         right_->setNeedsDisplay();
     }
-    // The title stays centred on the bar as long as it clears both buttons.
-    const double half = qMin(b.width() / 2 - leftEdge, rightEdge - b.width() / 2);
-    if (half > 20) {
-        titleLabel_->setFrame(QRectF(b.width() / 2 - half, 0, 2 * half, b.height()));
-    } else {
-        titleLabel_->setFrame(QRectF(leftEdge, 0, qMax(0.0, rightEdge - leftEdge), b.height()));
-    }
+    // The title is centred on the bar; when a wide button leaves it too little room there, it
+    // moves towards the other side, as far as the space between the buttons allows, and is cut
+    // short only when even that space is too narrow.
+    const double span = qMax(0.0, rightEdge - leftEdge);
+    const double width = qMin(span, std::ceil(titleLabel_->sizeThatFits(b.size()).width()) + 1);
+    const double x = qBound(leftEdge, (b.width() - width) / 2, rightEdge - width);
+    titleLabel_->setFrame(QRectF(x, 0, width, b.height()));
 }
 
 void NavigationBar::paintBackground(QPainter& painter) {

@@ -320,3 +320,43 @@ TEST(QuorvelApplication, TerminationSignalsEndTheProgramAsClosingTheWindowDoes) 
             << "signal " << signal << ": " << logText().toStdString();
     }
 }
+
+// A second start on the same sandbox wakes the first one up and says so; options it cannot apply
+// (the running instance keeps its device root and screen) make it fail instead of passing silently.
+TEST(QuorvelApplication, SecondStartSaysTheFirstRunsAndFailsWhenItsOptionsCannotApply) {
+    TestSandbox sandbox;
+    QProcess first;
+    first.start(QStringLiteral(PAPYRANT_BUILD_DIR "/papyrant"), QStringList());
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil(
+        [] { return logLines().contains(QStringLiteral("applicationDidFinishLaunching")); },
+        20000));
+
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QStringList says;
+    } cases[] = {
+        {{}, 0, {QStringLiteral("already running: its window was brought to the front")}},
+        {{QStringLiteral("--device-root"), sandbox.home()}, 1, {QStringLiteral("not applied")}},
+        {{QStringLiteral("--devise-root=/x")},
+         0,
+         {QStringLiteral("Ignoring an unknown option: --devise-root"),
+          QStringLiteral("already running")}},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.arguments.join(u' ').toStdString();
+        QProcess second;
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QStringLiteral(PAPYRANT_BUILD_DIR "/papyrant"), c.arguments);
+        ASSERT_TRUE(second.waitForFinished(20000)) << name;
+        const QString output = QString::fromUtf8(second.readAll());
+        EXPECT_EQ(second.exitCode(), c.exitCode) << name << ": " << output.toStdString();
+        for (const QString& line : c.says) {
+            EXPECT_TRUE(output.contains(line)) << name << ": " << output.toStdString();
+        }
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+    EXPECT_TRUE(first.state() == QProcess::NotRunning || first.waitForFinished(20000));
+}

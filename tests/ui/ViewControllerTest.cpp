@@ -184,3 +184,37 @@ TEST_F(UiFixture, NavigationBarShowsItemChangesMadeLater) {
     ASSERT_TRUE(UserInput::tapBarButton(*item->rightBarButtonItem()));
     EXPECT_EQ(sends, 1);
 }
+
+// A title that does not fit centred beside a wide back button moves aside rather than being cut;
+// only a title wider than the room between the buttons is cut.
+TEST_F(UiFixture, NavigationTitleMovesAsideOfAWideBackButtonBeforeItIsCut) {
+    const struct {
+        const char* back; // nullptr: no back button
+        const char* title;
+        bool whole;
+        bool centred;
+    } cases[] = {
+        {nullptr, "Export", true, true},
+        {"Other options", "Colour", true, true},
+        {"Other options", "Text colour", true, false},
+        {"Other options", "A title far too long for any phone's bar", false, false},
+    };
+    for (const auto& c : cases) {
+        auto bar = std::make_shared<NavigationBar>(QRectF(0, 20, 320, 44));
+        rootView().addSubview(bar);
+        if (c.back != nullptr) {
+            bar->pushNavigationItem(std::make_shared<NavigationItem>(QString::fromUtf8(c.back)),
+                                    false);
+        }
+        bar->pushNavigationItem(std::make_shared<NavigationItem>(QString::fromUtf8(c.title)),
+                                false);
+        const Label* title = bar->titleLabel();
+        const QRectF frame = title->frame();
+        const double left = bar->backButton() ? bar->backButton()->frame().right() : 0;
+        EXPECT_GE(frame.left(), left) << c.title;
+        EXPECT_LE(frame.right(), 320) << c.title;
+        EXPECT_EQ(frame.width() >= title->sizeThatFits(QSizeF()).width(), c.whole) << c.title;
+        EXPECT_EQ(qAbs(frame.center().x() - 160) < 1, c.centred) << c.title;
+        bar->removeFromSuperview();
+    }
+}
