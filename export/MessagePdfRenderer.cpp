@@ -20,6 +20,7 @@
 #include <chrono>
 #include <limits>
 #include <thread>
+#include <utility>
 
 namespace {
 const QSizeF kMeasureBox(MessagePdfRenderer::kColumnWidth, MessagePdfRenderer::kMeasureHeight);
@@ -128,6 +129,7 @@ void MessagePdfRenderer::beginPage() {
 }
 
 void MessagePdfRenderer::endPdfFile() {
+    pendingBlock_.reset();
     context_.end();
 }
 
@@ -185,9 +187,23 @@ float MessagePdfRenderer::drawBlock(const BlockStyle& style, const QString& body
     }
     // One layout per text serves both the measuring and the drawing: shaping the text is the
     // largest cost of a block.
-    const PdfTextLayout headerLayout(style.header, style.headerFont, kColumnWidth,
-                                     PdfTextAlignment::Left);
-    const PdfTextLayout bodyLayout(body, bodyFont(), kColumnWidth, alignmentFor(textAlignment_));
+    const QFont font = bodyFont();
+    const PdfTextAlignment alignment = alignmentFor(textAlignment_);
+    std::optional<LaidOutBlock> block = std::exchange(pendingBlock_, std::nullopt);
+    if (!block || block->header != style.header || block->headerFont != style.headerFont ||
+        block->body != body || block->bodyFont != font || block->alignment != alignment) {
+        block = LaidOutBlock{
+            style.header,
+            style.headerFont,
+            body,
+            font,
+            alignment,
+            std::make_shared<const PdfTextLayout>(style.header, style.headerFont, kColumnWidth,
+                                                  PdfTextAlignment::Left),
+            std::make_shared<const PdfTextLayout>(body, font, kColumnWidth, alignment)};
+    }
+    const PdfTextLayout& headerLayout = *block->headerLayout;
+    const PdfTextLayout& bodyLayout = *block->bodyLayout;
     const auto headerHeight = static_cast<float>(measuredHeight(headerLayout));
     const auto bodyHeight = static_cast<float>(measuredHeight(bodyLayout));
     double next = y;
@@ -216,6 +232,7 @@ float MessagePdfRenderer::drawBlock(const BlockStyle& style, const QString& body
                            .arg(extractionCounter_),
                        Severity::Info);
     breakPage(pageBreak);
+    pendingBlock_ = std::move(block);
     return kFirstY;
 }
 
@@ -293,9 +310,10 @@ float MessagePdfRenderer::drawImage(const QImage& image, float y) {
 void MessagePdfRenderer::drawPageNumber(qint64 pageNumber) {
     const QString number = QString::number(pageNumber);
     const QFont font = PdfFont::systemFontOfSize(12);
-    const double height =
-        PdfTextLayout::sizeWithFont(number, font, QSizeF(kPageWidth, kPageHeight)).height();
-    context_.drawText(number, QRectF(2, kBottomLimit, 608, height), font, PdfTextAlignment::Center);
+    // A page number is one short line in either width, so the drawing layout measures it too.
+    const PdfTextLayout layout(number, font, 608, PdfTextAlignment::Center);
+    const double height = std::min(layout.size().height(), kPageHeight);
+    context_.drawTextLayout(layout, QPointF(2, kBottomLimit), 0, linesWithin(layout, height));
     VelmoraLogger::log(
         QStringLiteral("At page %1 we wrote %2 messages").arg(pageNumber).arg(alreadyWritten_),
         Severity::Dev);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The PDF pages of an export: page geometry, message blocks, pictures, page numbers, the frame
@@ -154,7 +155,20 @@ private:
     float drawAcrossPages(const BlockStyle& style, const QString& body, double headerHeight,
                           double y, PageBreak pageBreak);
 
+    // A block that did not fit on its page, laid out already: the caller draws it again on the
+    // next page, and laying out is the largest cost of a block.
+    struct LaidOutBlock {
+        QString header;
+        QFont headerFont;
+        QString body;
+        QFont bodyFont;
+        PdfTextAlignment alignment = PdfTextAlignment::Left;
+        std::shared_ptr<const PdfTextLayout> headerLayout;
+        std::shared_ptr<const PdfTextLayout> bodyLayout;
+    };
+
     PdfContext context_;
+    std::optional<LaidOutBlock> pendingBlock_;
     std::function<void(float)> progressHandler_;
     qint64 alreadyWritten_ = 0;
     qint64 tAlreadyWritten_ = 0;

@@ -170,9 +170,9 @@ private:
 
 // The left and right edge of a line's drawn content from the point it is drawn at, trailing
 // blanks left out (they end a left-to-right line on the right, a right-to-left one on the left).
+// A line's logical extent runs from 0 to the sum of its glyphs' advances; summing them here spares
+// asking the font for every glyph's ink.
 std::pair<qreal, qreal> contentEdges(PangoLayoutLine* line, const char* text) {
-    PangoRectangle logical;
-    pango_layout_line_get_extents(line, nullptr, &logical);
     const char* begin = text + line->start_index;
     const char* lineEnd = begin + line->length;
     const char* end = lineEnd;
@@ -183,19 +183,24 @@ std::pair<qreal, qreal> contentEdges(PangoLayoutLine* line, const char* text) {
         }
         end = previous;
     }
+    const int blanksFrom = static_cast<int>(end - text);
+    const int blanksTo = static_cast<int>(lineEnd - text);
+    int width = 0;
     int blanks = 0;
-    if (end < lineEnd) {
-        int* ranges = nullptr;
-        int count = 0;
-        pango_layout_line_get_x_ranges(line, static_cast<int>(end - text),
-                                       static_cast<int>(lineEnd - text), &ranges, &count);
-        for (int i = 0; i < count; ++i) {
-            blanks += ranges[2 * i + 1] - ranges[2 * i];
+    for (GSList* r = line->runs; r; r = r->next) {
+        const auto* run = static_cast<PangoGlyphItem*>(r->data);
+        const PangoGlyphString* glyphs = run->glyphs;
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            const int advance = glyphs->glyphs[i].geometry.width;
+            width += advance;
+            const int at = run->item->offset + glyphs->log_clusters[i];
+            if (at >= blanksFrom && at < blanksTo) {
+                blanks += advance;
+            }
         }
-        g_free(ranges);
     }
-    int left = logical.x;
-    int right = logical.x + logical.width;
+    int left = 0;
+    int right = width;
     if (line->resolved_dir == PANGO_DIRECTION_RTL) {
         left = std::min(right, left + blanks);
     } else {
