@@ -1,3 +1,4 @@
+#include "FuzzDatabaseBuilder.h"
 #include "conversations/ConversationLoader.h"
 #include "export/MessageDatabaseReader.h"
 #include "platform/foundation/SqliteGuard.h"
@@ -9,67 +10,12 @@
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
-#include <sqlite3.h>
 
 // The input is SQL that builds a message database (the fixtures' SQL is the seed corpus), so the
 // fuzzer mutates schemas and rows alike. Each database is read as every system generation would
 // read it: the conversation list, then the export of every listed conversation with pictures.
 
 namespace {
-
-// The script may build tables, views, triggers and rows, nothing that reaches outside the file.
-int allowBuilding(void*, int action, const char*, const char*, const char*, const char*) {
-    switch (action) {
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_CREATE_TABLE:
-    case SQLITE_CREATE_TRIGGER:
-    case SQLITE_CREATE_VIEW:
-    case SQLITE_DELETE:
-    case SQLITE_DROP_INDEX:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_DROP_TRIGGER:
-    case SQLITE_DROP_VIEW:
-    case SQLITE_INSERT:
-    case SQLITE_READ:
-    case SQLITE_SELECT:
-    case SQLITE_TRANSACTION:
-    case SQLITE_UPDATE:
-    case SQLITE_FUNCTION:
-    case SQLITE_RECURSIVE:
-    case SQLITE_SAVEPOINT:
-    case SQLITE_ALTER_TABLE:
-        return SQLITE_OK;
-    default:
-        return SQLITE_DENY;
-    }
-}
-
-int stopBuilding(void* steps) {
-    return ++*static_cast<int*>(steps) > 2000 ? 1 : 0;
-}
-
-bool build(const QByteArray& sql, const QString& path) {
-    // VACUUM INTO writes a file of its own choosing and is not seen by the authorizer.
-    if (sql.toLower().contains("vacuum") || sql.contains('\0')) {
-        return false;
-    }
-    QFile::remove(path);
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    sqlite3_exec(db, "PRAGMA max_page_count=1024", nullptr, nullptr, nullptr);
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1 << 20);
-    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
-    int steps = 0;
-    sqlite3_progress_handler(db, 1000, &stopBuilding, &steps);
-    sqlite3_set_authorizer(db, &allowBuilding, nullptr);
-    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return true;
-}
 
 void readAsGeneration(const QString& path, const char* version) {
     qputenv("PAPYRANT_SYSTEM_VERSION", version);
@@ -104,8 +50,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const QString path =
         QString::fromLocal8Bit(qgetenv("PAPYRANT_SANDBOX")) + QStringLiteral("/sms.db");
-    if (!build(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
-               path)) {
+    if (!FuzzDatabaseBuilder::build(
+            QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), path)) {
         return 0;
     }
     const VelmoraLogger::MutedScope quiet;

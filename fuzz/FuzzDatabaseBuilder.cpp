@@ -1,0 +1,62 @@
+#include "FuzzDatabaseBuilder.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+namespace {
+
+// The script may build tables, views, triggers and rows, nothing that reaches outside the file.
+int allowBuilding(void*, int action, const char*, const char*, const char*, const char*) {
+    switch (action) {
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DELETE:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_INSERT:
+    case SQLITE_READ:
+    case SQLITE_SELECT:
+    case SQLITE_TRANSACTION:
+    case SQLITE_UPDATE:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_ALTER_TABLE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+int stopBuilding(void* steps) {
+    return ++*static_cast<int*>(steps) > 2000 ? 1 : 0;
+}
+
+} // namespace
+
+bool FuzzDatabaseBuilder::build(const QByteArray& sql, const QString& path) {
+    // VACUUM INTO writes a file of its own choosing and is not seen by the authorizer.
+    if (sql.toLower().contains("vacuum") || sql.contains('\0')) {
+        return false;
+    }
+    QFile::remove(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_exec(db, "PRAGMA max_page_count=1024", nullptr, nullptr, nullptr);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1 << 20);
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    int steps = 0;
+    sqlite3_progress_handler(db, 1000, &stopBuilding, &steps);
+    sqlite3_set_authorizer(db, &allowBuilding, nullptr);
+    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return true;
+}
