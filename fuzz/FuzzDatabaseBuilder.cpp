@@ -1,6 +1,11 @@
 #include "FuzzDatabaseBuilder.h"
 
+#include "platform/foundation/SqliteGuard.h"
+
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
 #include <sqlite3.h>
 
 namespace {
@@ -59,4 +64,19 @@ bool FuzzDatabaseBuilder::build(const QByteArray& sql, const QString& path) {
     sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return true;
+}
+
+void FuzzDatabaseBuilder::prepareSandbox() {
+    static QTemporaryDir sandbox;
+    qputenv("PAPYRANT_SANDBOX", QFile::encodeName(sandbox.path()));
+    qputenv("PAPYRANT_DEVICE_ROOT", QFile::encodeName(sandbox.path() + QStringLiteral("/device")));
+    QDir().mkpath(sandbox.path() + QStringLiteral("/device"));
+    SqliteGuard::setStepTimeLimit(std::chrono::milliseconds(500));
+}
+
+QString FuzzDatabaseBuilder::buildInSandbox(const std::uint8_t* data, std::size_t size,
+                                            const QString& fileName) {
+    const QString path = QString::fromLocal8Bit(qgetenv("PAPYRANT_SANDBOX")) + u'/' + fileName;
+    const QByteArray sql(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    return build(sql, path) ? path : QString();
 }

@@ -1,13 +1,8 @@
 #include "FuzzDatabaseBuilder.h"
 #include "conversations/ConversationLoader.h"
 #include "export/MessageDatabaseReader.h"
-#include "platform/foundation/SqliteGuard.h"
 #include "support/VelmoraLogger.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,19 +34,13 @@ void readAsGeneration(const QString& path, const char* version) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static QTemporaryDir sandbox;
-    qputenv("PAPYRANT_SANDBOX", QFile::encodeName(sandbox.path()));
-    qputenv("PAPYRANT_DEVICE_ROOT", QFile::encodeName(sandbox.path() + QStringLiteral("/device")));
-    QDir().mkpath(sandbox.path() + QStringLiteral("/device"));
-    SqliteGuard::setStepTimeLimit(std::chrono::milliseconds(500));
+    FuzzDatabaseBuilder::prepareSandbox();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const QString path =
-        QString::fromLocal8Bit(qgetenv("PAPYRANT_SANDBOX")) + QStringLiteral("/sms.db");
-    if (!FuzzDatabaseBuilder::build(
-            QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), path)) {
+    const QString path = FuzzDatabaseBuilder::buildInSandbox(data, size, QStringLiteral("sms.db"));
+    if (path.isEmpty()) {
         return 0;
     }
     const VelmoraLogger::MutedScope quiet;

@@ -1,12 +1,7 @@
 #include "FuzzDatabaseBuilder.h"
-#include "platform/foundation/SqliteGuard.h"
 #include "support/VelmoraLogger.h"
 #include "whatsapp/WhatsappDatabaseReader.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,19 +31,14 @@ void exportChat(WhatsappDatabaseReader& reader, const WhatsappDatabaseReader::Ch
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static QTemporaryDir sandbox;
-    qputenv("PAPYRANT_SANDBOX", QFile::encodeName(sandbox.path()));
-    qputenv("PAPYRANT_DEVICE_ROOT", QFile::encodeName(sandbox.path() + QStringLiteral("/device")));
-    QDir().mkpath(sandbox.path() + QStringLiteral("/device"));
-    SqliteGuard::setStepTimeLimit(std::chrono::milliseconds(500));
+    FuzzDatabaseBuilder::prepareSandbox();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const QString path =
-        QString::fromLocal8Bit(qgetenv("PAPYRANT_SANDBOX")) + QStringLiteral("/ChatStorage.sqlite");
-    if (!FuzzDatabaseBuilder::build(
-            QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), path)) {
+    const QString path =
+        FuzzDatabaseBuilder::buildInSandbox(data, size, QStringLiteral("ChatStorage.sqlite"));
+    if (path.isEmpty()) {
         return 0;
     }
     const VelmoraLogger::MutedScope quiet;
