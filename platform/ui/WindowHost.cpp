@@ -33,7 +33,7 @@ QSize availableSize() {
 }
 } // namespace
 
-WindowHost::WindowHost(QWidget* screen, const QSizeF& points) : screen_(screen), points_(points) {
+WindowHost::WindowHost(QWidget* screen, const QSizeF& points) : points_(points) {
     setWindowTitle(screen->windowTitle());
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -40,7 +40,6 @@ private:
     void fit();
     void shrinkToAvailableArea();
 
-    QWidget* screen_;
     QGraphicsProxyWidget* proxy_ = nullptr;
     QSizeF points_;
     double scale_ = 1.0;
