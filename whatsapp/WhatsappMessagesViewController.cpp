@@ -51,8 +51,8 @@ void WhatsappMessagesViewController::loadMessagesForAddress() {
     request.databasePath = wapDBPath_;
     request.exportImages = switchStates_.exportImages;
     request.range.on = dateSelector;
-    request.range.from = fromDate_.isValid() ? fromDate_.toSecsSinceEpoch() : 0;
-    request.range.to = toDate_.isValid() ? toDate_.toSecsSinceEpoch() : 0;
+    request.range.from = rangeSeconds(fromDate_);
+    request.range.to = rangeSeconds(toDate_);
 
     ExportScreenCanvas canvas(*this);
     WhatsappExportRun run(*renderer_, *wapReader_, canvas);

@@ -212,6 +212,25 @@ TEST(WhatsappExport, DateRangeEdgesFollowTheLocalOffset) {
     EXPECT_TRUE(run.screen->reportLabelView()->text().isEmpty()) << "compress off empties it";
 }
 
+TEST(WhatsappExport, DateRangeDaysAreLocalDaysFarFromUtc) {
+    ShownPhone phone(QStringLiteral("8.1"));
+    const QString store = phone.placeStore(Layout::DataDocuments);
+    // Twelve hours ahead of UTC the range screen hands over Jan 1's local midnight, Dec 31 12:00
+    // UTC; the messages of Jan 1 00:00-00:02 UTC are Jan 1 12:00-12:02 local and all belong to it.
+    PinnedTimeZone zone("Etc/GMT-12");
+    const qint64 jan1LocalMidnight = 1388491200;
+    ExportRun run(phone, {QStringLiteral("111@s.whatsapp.net")}, store, false, false,
+                  [&](WhatsappMessagesViewController& screen) {
+                      screen.setFromDate(QDateTime::fromSecsSinceEpoch(jan1LocalMidnight));
+                      screen.setToDate(QDateTime::fromSecsSinceEpoch(jan1LocalMidnight));
+                      screen.setDateSelector(true);
+                  });
+    ASSERT_TRUE(run.sheetCame);
+    const QString text = PdfInspection::text(phone.pdf(0));
+    EXPECT_TRUE(text.contains(QStringLiteral("Hello from Anna"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Hi Anna, own reply"))) << text.toStdString();
+}
+
 TEST(WhatsappExport, MissingStoreWritesNoPdfAndSaysSoInsteadOfOfferingTheSheet) {
     ShownPhone phone(QStringLiteral("8.1"));
     const QString store = phone.sandbox->root() + QStringLiteral("/none/ChatStorage.sqlite");
