@@ -259,6 +259,8 @@ void MessagesViewController::loadMessagesForAddress() {
     options.toDate = rangeSeconds(toDate_);
     reader_->setOptions(options);
 
+    // The run logs several entries per record; they reach the file in large writes.
+    VelmoraLogger::BufferedScope buffered;
     VelmoraLogger::log(QStringLiteral("Opening SMS DB"), Severity::Info);
     MixedRecordCollection collection(*reader_,
                                      [this](const QString& address) { return getName(address); });
