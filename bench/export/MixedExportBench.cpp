@@ -8,6 +8,7 @@
 //                                  process of its own so peak memory is the run's own
 // bench_mixed_export N...          only these sizes
 // bench_mixed_export --run N DIR   exports the sandbox in DIR in mixed mode and prints figures
+#include "bench/common/BenchProcess.h"
 #include "export/FasterMessagesViewController.h"
 #include "platform/foundation/MemoryAllocator.h"
 #include "platform/ui/ActionSheet.h"
@@ -38,43 +39,15 @@ namespace {
 constexpr int kConversations = 1000;
 constexpr int kSmsConversations = 700; // as bench_streaming_export builds them
 
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-long statusKilobytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
-}
-
-void setEnvironment(const QString& dir) {
-    qputenv("PAPYRANT_SANDBOX", dir.toUtf8());
-    qputenv("PAPYRANT_DEVICE_ROOT", (dir + QStringLiteral("/device")).toUtf8());
-    qputenv("PAPYRANT_SYSTEM_VERSION", "6.1");
-    qputenv("PAPYRANT_DEVICE_MODEL", "iPhone");
-    qputenv("PAPYRANT_SETTINGS", (dir + QStringLiteral("/papyrant.ini")).toUtf8());
-}
-
 class MeasuredExportScreen : public FasterMessagesViewController {
 public:
     using FasterMessagesViewController::FasterMessagesViewController;
     void loadMessagesForAddress() override {
-        const double cpu = threadCpuSeconds();
+        const double cpu = BenchProcess::threadCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         FasterMessagesViewController::loadMessagesForAddress();
-        workerCpuSeconds = threadCpuSeconds() - cpu;
+        workerCpuSeconds = BenchProcess::threadCpuSeconds() - cpu;
         workerWallSeconds = double(wall.nsecsElapsed()) / 1e9;
         done = true;
     }
@@ -84,7 +57,7 @@ public:
 };
 
 int runMixedExport(int messages, const QString& dir) {
-    setEnvironment(dir);
+    BenchProcess::setEnvironment(dir, "6.1");
     auto* store = VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"));
     store->setPreferences(
         VelmoraPreferences::Dictionary{{QStringLiteral("maxPages"), QStringLiteral("200")},
@@ -110,12 +83,12 @@ int runMixedExport(int messages, const QString& dir) {
         return 1;
     }
 
-    const long rssBefore = statusKilobytes("VmRSS");
+    const long rssBefore = BenchProcess::statusKilobytes("VmRSS");
     std::atomic<bool> sampling = true;
     std::atomic<long> peakRss = rssBefore;
     std::thread sampler([&] {
         while (sampling) {
-            peakRss = std::max(peakRss.load(), statusKilobytes("VmRSS"));
+            peakRss = std::max(peakRss.load(), BenchProcess::statusKilobytes("VmRSS"));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
@@ -151,7 +124,7 @@ int runMixedExport(int messages, const QString& dir) {
                 wall);
     std::printf("resident memory before run  %ld KiB\n", rssBefore);
     std::printf("peak resident during run    %ld KiB (VmHWM %ld KiB)\n", peakRss.load(),
-                statusKilobytes("VmHWM"));
+                BenchProcess::statusKilobytes("VmHWM"));
     std::printf("PDF bytes                   %lld\n", static_cast<long long>(pdfBytes));
     std::fflush(stdout);
     root.reset();

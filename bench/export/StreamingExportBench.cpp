@@ -6,6 +6,7 @@
 //                                        process of its own so peak memory is the run's own
 // bench_streaming_export --build N DIR   builds the sandbox with N messages in DIR
 // bench_streaming_export --run N DIR     exports the sandbox in DIR and prints the figures
+#include "bench/common/BenchProcess.h"
 #include "export/FasterMessagesViewController.h"
 #include "export/ZipArchiveWriter.h"
 #include "platform/foundation/MemoryAllocator.h"
@@ -43,34 +44,6 @@ constexpr int kPictureEvery = 500;     // one message in 500 carries a photo
 constexpr int kPhotos = 5;
 constexpr double kPauseSeconds = 0.2;
 constexpr int kPauseEvery = 500;
-
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-long statusKilobytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
-}
-
-void setEnvironment(const QString& dir) {
-    qputenv("PAPYRANT_SANDBOX", dir.toUtf8());
-    qputenv("PAPYRANT_DEVICE_ROOT", (dir + QStringLiteral("/device")).toUtf8());
-    qputenv("PAPYRANT_SYSTEM_VERSION", "6.1");
-    qputenv("PAPYRANT_DEVICE_MODEL", "iPhone");
-    qputenv("PAPYRANT_SETTINGS", (dir + QStringLiteral("/papyrant.ini")).toUtf8());
-}
 
 QString phonePath(const QString& dir, const char* path) {
     return dir + QStringLiteral("/device") + QString::fromLatin1(path);
@@ -130,7 +103,7 @@ private:
 };
 
 bool buildSandbox(int messages, const QString& dir) {
-    setEnvironment(dir);
+    BenchProcess::setEnvironment(dir, "6.1");
     QDir().mkpath(phonePath(dir, "/var/mobile/Library/Papyrant"));
     const QString attachments = phonePath(dir, "/var/mobile/Library/SMS/Attachments/bench");
     QDir().mkpath(attachments);
@@ -251,11 +224,11 @@ class MeasuredExportScreen : public FasterMessagesViewController {
 public:
     using FasterMessagesViewController::FasterMessagesViewController;
     void loadMessagesForAddress() override {
-        const double cpu = threadCpuSeconds();
+        const double cpu = BenchProcess::threadCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         FasterMessagesViewController::loadMessagesForAddress();
-        workerCpuSeconds = threadCpuSeconds() - cpu;
+        workerCpuSeconds = BenchProcess::threadCpuSeconds() - cpu;
         workerWallSeconds = double(wall.nsecsElapsed()) / 1e9;
         done = true;
     }
@@ -265,7 +238,7 @@ public:
 };
 
 int runExport(int messages, const QString& dir) {
-    setEnvironment(dir);
+    BenchProcess::setEnvironment(dir, "6.1");
     auto* store = VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"));
     store->setPreferences(
         VelmoraPreferences::Dictionary{{QStringLiteral("maxPages"), QStringLiteral("200")},
@@ -288,12 +261,12 @@ int runExport(int messages, const QString& dir) {
     root->presentModalViewController(screen, false);
     QCoreApplication::processEvents();
 
-    const long rssBefore = statusKilobytes("VmRSS");
+    const long rssBefore = BenchProcess::statusKilobytes("VmRSS");
     std::atomic<bool> sampling = true;
     std::atomic<long> peakRss = rssBefore;
     std::thread sampler([&] {
         while (sampling) {
-            peakRss = std::max(peakRss.load(), statusKilobytes("VmRSS"));
+            peakRss = std::max(peakRss.load(), BenchProcess::statusKilobytes("VmRSS"));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
@@ -318,7 +291,7 @@ int runExport(int messages, const QString& dir) {
     const qint64 zipBytes = QFileInfo(docs + QStringLiteral("/message.zip")).size();
     const qint64 log = QFileInfo(docs + QStringLiteral("/Papyrant.log")).size();
     // The zip's own share of the worker's time, packed again here.
-    const double zipStart = threadCpuSeconds();
+    const double zipStart = BenchProcess::threadCpuSeconds();
     {
         ZipArchiveWriter zip;
         zip.open(dir + QStringLiteral("/again.zip"));
@@ -327,7 +300,7 @@ int runExport(int messages, const QString& dir) {
                         QStringLiteral("message-%1.pdf").arg(n));
         }
     }
-    const double zipCpu = threadCpuSeconds() - zipStart;
+    const double zipCpu = BenchProcess::threadCpuSeconds() - zipStart;
 
     const qint64 drawn = screen->extractionCounter();
     const qint64 blocks = screen->tAlreadyWritten();
@@ -345,7 +318,7 @@ int runExport(int messages, const QString& dir) {
                 static_cast<long long>(blocks / kPauseEvery), kPauseSeconds);
     std::printf("resident memory before run  %ld KiB\n", rssBefore);
     std::printf("peak resident during run    %ld KiB (VmHWM %ld KiB)\n", peakRss.load(),
-                statusKilobytes("VmHWM"));
+                BenchProcess::statusKilobytes("VmHWM"));
     std::printf("PDF bytes per message       %.0f (PDF %lld bytes, zip %lld bytes)\n",
                 drawn > 0 ? double(pdfBytes) / double(drawn) : 0.0,
                 static_cast<long long>(pdfBytes), static_cast<long long>(zipBytes));

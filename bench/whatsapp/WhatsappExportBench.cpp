@@ -8,6 +8,7 @@
 // bench_whatsapp_export                  both sizes
 // bench_whatsapp_export N                one size
 // bench_whatsapp_export --run N DIR      exports the WhatsApp store in DIR and prints the figures
+#include "bench/common/BenchProcess.h"
 #include "platform/foundation/MemoryAllocator.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
@@ -36,34 +37,6 @@
 namespace {
 
 constexpr int kConversations = 1000;
-
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-long statusKilobytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
-}
-
-void setEnvironment(const QString& dir) {
-    qputenv("PAPYRANT_SANDBOX", dir.toUtf8());
-    qputenv("PAPYRANT_DEVICE_ROOT", (dir + QStringLiteral("/device")).toUtf8());
-    qputenv("PAPYRANT_SYSTEM_VERSION", "8.1");
-    qputenv("PAPYRANT_DEVICE_MODEL", "iPhone");
-    qputenv("PAPYRANT_SETTINGS", (dir + QStringLiteral("/papyrant.ini")).toUtf8());
-}
 
 QString container(const QString& dir) {
     return dir + QStringLiteral("/device/var/mobile/Containers/Data/Application/BENCH");
@@ -121,11 +94,11 @@ class MeasuredScreen : public WhatsappMessagesViewController {
 public:
     using WhatsappMessagesViewController::WhatsappMessagesViewController;
     void loadMessagesForAddress() override {
-        const double cpu = threadCpuSeconds();
+        const double cpu = BenchProcess::threadCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         WhatsappMessagesViewController::loadMessagesForAddress();
-        workerCpuSeconds = threadCpuSeconds() - cpu;
+        workerCpuSeconds = BenchProcess::threadCpuSeconds() - cpu;
         workerWallSeconds = double(wall.nsecsElapsed()) / 1e9;
         done = true;
     }
@@ -135,7 +108,7 @@ public:
 };
 
 int runExport(int messages, const QString& dir) {
-    setEnvironment(dir);
+    BenchProcess::setEnvironment(dir, "8.1");
     auto* preferences = VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"));
     preferences->setPreferences(
         VelmoraPreferences::Dictionary{{QStringLiteral("maxPages"), QStringLiteral("200")},
@@ -156,12 +129,12 @@ int runExport(int messages, const QString& dir) {
     root->presentModalViewController(screen, false);
     QCoreApplication::processEvents();
 
-    const long rssBefore = statusKilobytes("VmRSS");
+    const long rssBefore = BenchProcess::statusKilobytes("VmRSS");
     std::atomic<bool> sampling = true;
     std::atomic<long> peakRss = rssBefore;
     std::thread sampler([&] {
         while (sampling) {
-            peakRss = std::max(peakRss.load(), statusKilobytes("VmRSS"));
+            peakRss = std::max(peakRss.load(), BenchProcess::statusKilobytes("VmRSS"));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
@@ -190,7 +163,7 @@ int runExport(int messages, const QString& dir) {
     std::printf("wall time without pauses    %.2f s\n", wall - pauses);
     std::printf("resident memory before run  %ld KiB\n", rssBefore);
     std::printf("peak resident during run    %ld KiB (VmHWM %ld KiB)\n", peakRss.load(),
-                statusKilobytes("VmHWM"));
+                BenchProcess::statusKilobytes("VmHWM"));
     std::fflush(stdout);
     root.reset();
     return drawn == messages ? 0 : 2;

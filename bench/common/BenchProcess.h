@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// What every export benchmark measures and sets up: the calling thread's CPU time, the process's
+// memory figures, and a sandbox of its own.
+class BenchProcess {
+public:
+    // CPU seconds used by the calling thread.
+    static double threadCpuSeconds();
+    // A kB field of /proc/self/status ("VmRSS", "VmHWM"), -1 when unreadable.
+    static long statusKilobytes(const char* field);
+    // Points the sandbox, device root and settings into `dir` on a device of `systemVersion`.
+    static void setEnvironment(const QString& dir, const char* systemVersion);
+};
