@@ -5,7 +5,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
-#include <pango/pangocairo.h>
+#include <pango/pango.h>
 
 namespace {
 // Longer texts are laid out a window at a time: the line breaker's cost grows with the square of
@@ -325,20 +325,54 @@ QSizeF PdfTextLayout::size() const {
     return QSizeF(std::ceil(width), std::ceil(heightOfLines(0, lines_.size())));
 }
 
-void PdfTextLayout::draw(cairo_t* cairo, const QPointF& topLeft, std::size_t first,
-                         std::size_t count) const {
-    if (first >= lines_.size()) {
-        return;
-    }
-    const qreal originY = topLeft.y() - lines_[first].top;
-    for (std::size_t i = first; i < first + count && i < lines_.size(); ++i) {
-        const qreal x = topLeft.x() + placements_[i].x;
-        const qreal y = originY + lines_[i].top + baseline_;
-        for (const Run& run : placements_[i].runs) {
-            cairo_move_to(cairo, x + run.x, y);
-            pango_cairo_show_glyph_item(cairo, run.text, run.glyphs);
+std::vector<PdfGlyphRun> PdfTextLayout::runs(std::size_t line) const {
+    std::vector<PdfGlyphRun> result;
+    for (const Run& source : placements_[line].runs) {
+        const PangoGlyphItem* item = source.glyphs;
+        const PangoGlyphString* glyphs = item->glyphs;
+        PdfGlyphRun run;
+        run.font = std::shared_ptr<PangoFont>(
+            static_cast<PangoFont*>(g_object_ref(item->item->analysis.font)), g_object_unref);
+        run.x = source.x;
+        run.rightToLeft = item->item->analysis.level % 2 != 0;
+        run.text = QByteArray(source.text + item->item->offset, item->item->length);
+        // Glyphs that draw nothing (joiners, tabs) leave only their advance behind.
+        std::vector<int> kept(static_cast<std::size_t>(glyphs->num_glyphs), 0);
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& info = glyphs->glyphs[i];
+            const qreal advance = static_cast<qreal>(info.geometry.width) / PANGO_SCALE;
+            if (info.glyph == PANGO_GLYPH_EMPTY || (info.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
+                if (run.glyphs.empty()) {
+                    run.x += advance;
+                } else {
+                    run.glyphs.back().advance += advance;
+                }
+                continue;
+            }
+            kept[static_cast<std::size_t>(i)] = 1;
+            run.glyphs.push_back({info.glyph, advance,
+                                  static_cast<qreal>(info.geometry.x_offset) / PANGO_SCALE,
+                                  static_cast<qreal>(info.geometry.y_offset) / PANGO_SCALE});
         }
+        // Clusters in logical order: glyphs left to right, or right to left in a right-to-left
+        // run; a cluster runs to the start of the next one.
+        const int n = glyphs->num_glyphs;
+        const int step = run.rightToLeft ? -1 : 1;
+        int i = run.rightToLeft ? n - 1 : 0;
+        while (i >= 0 && i < n) {
+            int j = i;
+            int count = 0;
+            while (j >= 0 && j < n && glyphs->log_clusters[j] == glyphs->log_clusters[i]) {
+                count += kept[static_cast<std::size_t>(j)];
+                j += step;
+            }
+            const int end = j >= 0 && j < n ? glyphs->log_clusters[j] : item->item->length;
+            run.clusters.push_back({end - glyphs->log_clusters[i], count});
+            i = j;
+        }
+        result.push_back(std::move(run));
     }
+    return result;
 }
 
 QSizeF PdfTextLayout::sizeWithFont(const QString& text, const QFont& font,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pdf/PdfGlyphRun.h"
 #include "platform/pdf/PdfTextAlignment.h"
 
 #include <QFont>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-using cairo_t = struct _cairo;
 using PangoLayout = struct _PangoLayout;
 using PangoLayoutLine = struct _PangoLayoutLine;
 
@@ -41,9 +41,12 @@ public:
     qreal heightOfLines(std::size_t first, std::size_t count) const;
     // Whole-point size of all lines: the widest line and the sum of the line heights.
     QSizeF size() const;
-    // Draws lines [first, first + count) in the current source colour with the top of line
-    // `first` at topLeft.y and the alignment applied within the layout width from topLeft.x.
-    void draw(cairo_t* cairo, const QPointF& topLeft, std::size_t first, std::size_t count) const;
+    // The shaped runs of a line, in reading order, placed from the line's left edge.
+    std::vector<PdfGlyphRun> runs(std::size_t line) const;
+    // Where a line's left edge is, the alignment applied within the layout width.
+    qreal lineX(std::size_t line) const { return placements_[line].x; }
+    // From a line's top to its baseline.
+    qreal baseline() const { return baseline_; }
 
     // The phone's measuring: the size of the text wrapped into constrainedSize.width(), the
     // height at most constrainedSize.height(). Empty text measures (0, 0).

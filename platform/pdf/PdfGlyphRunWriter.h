@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+class PdfContentStream;
+class PdfEmbeddedFont;
+struct PdfGlyphRun;
+
+// Writes shaped runs as text show operators, with glyph positions carried in the operator's
+// array. Glyphs are written in reading order, so a right-to-left run reads back in its writer's
+// order; each glyph's text goes to the font's map back to text, and where a glyph cannot stand
+// for the same text everywhere, the part of the run is marked with the text it stands for.
+class PdfGlyphRunWriter {
+public:
+    explicit PdfGlyphRunWriter(PdfContentStream& out) : out_(out) {}
+
+    // Writes run in font at size; the text matrix is already at the run's first pen position.
+    void write(const PdfGlyphRun& run, PdfEmbeddedFont& font, qreal size);
+
+private:
+    struct Placed {
+        unsigned int glyph = 0;
+        qreal x = 0;    // from the run's origin, in points
+        qreal rise = 0; // upwards
+    };
+
+    void show(const Placed& glyph);
+    void flushCodes();
+    void openArray();
+    void closeArray();
+
+    PdfContentStream& out_;
+    PdfEmbeddedFont* font_ = nullptr;
+    qreal size_ = 0;
+    qreal position_ = 0;
+    qreal rise_ = 0;
+    bool arrayOpen_ = false;
+    std::vector<unsigned short> codes_;
+};
