@@ -119,6 +119,7 @@ PdfEmbeddedFont::PdfEmbeddedFont(hb_face_t* face, int number, QByteArray name)
     const unsigned int glyphs = hb_face_get_glyph_count(face);
     widths_.assign(glyphs, -1);
     used_.assign(glyphs, false);
+    textIndex_.assign(glyphs, -1);
 }
 
 PdfEmbeddedFont::~PdfEmbeddedFont() {
@@ -143,19 +144,32 @@ unsigned int PdfEmbeddedFont::nominalGlyph(char32_t c) const {
     return hb_font_get_nominal_glyph(font_, c, &glyph) ? glyph : 0;
 }
 
-bool PdfEmbeddedFont::canStandFor(unsigned int glyph, const QString& text) const {
-    const auto found = text_.find(glyph);
-    return found == text_.end() || found->second == text;
+bool PdfEmbeddedFont::canStandFor(unsigned int glyph, QByteArrayView text) const {
+    if (glyph >= textIndex_.size()) {
+        return false;
+    }
+    const int index = textIndex_[glyph];
+    return index < 0 || texts_[static_cast<std::size_t>(index)] == text;
 }
 
-void PdfEmbeddedFont::standFor(unsigned int glyph, const QString& text) {
-    text_.emplace(glyph, text);
+bool PdfEmbeddedFont::standFor(unsigned int glyph, QByteArrayView text) {
+    if (glyph >= textIndex_.size()) {
+        return false;
+    }
+    int& index = textIndex_[glyph];
+    if (index < 0) {
+        index = static_cast<int>(texts_.size());
+        texts_.emplace_back(text.toByteArray());
+        return true;
+    }
+    return texts_[static_cast<std::size_t>(index)] == text;
 }
 
-void PdfEmbeddedFont::markUsed(unsigned int glyph) {
+qreal PdfEmbeddedFont::use(unsigned int glyph) {
     if (glyph < used_.size()) {
         used_[glyph] = true;
     }
+    return width(glyph);
 }
 
 QByteArray PdfEmbeddedFont::subsetData(Program* kind) const {
@@ -243,14 +257,14 @@ QByteArray PdfEmbeddedFont::widthsArray() {
 }
 
 QByteArray PdfEmbeddedFont::toUnicodeMap() const {
-    std::vector<std::pair<unsigned int, const QString*>> entries;
-    entries.reserve(text_.size());
-    for (const auto& [glyph, text] : text_) {
-        if (!text.isEmpty()) {
-            entries.emplace_back(glyph, &text);
+    std::vector<std::pair<unsigned int, QString>> entries;
+    for (std::size_t glyph = 0; glyph < textIndex_.size(); ++glyph) {
+        const int index = textIndex_[glyph];
+        if (index >= 0 && !texts_[static_cast<std::size_t>(index)].isEmpty()) {
+            entries.emplace_back(static_cast<unsigned int>(glyph),
+                                 QString::fromUtf8(texts_[static_cast<std::size_t>(index)]));
         }
     }
-    std::sort(entries.begin(), entries.end());
     QByteArray out("/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                    "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
                    "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
@@ -264,7 +278,7 @@ QByteArray PdfEmbeddedFont::toUnicodeMap() const {
             appendHex4(out, entries[i].first);
             out.append("><");
             // UTF-16: characters beyond the basic plane are already surrogate pairs.
-            for (const QChar c : *entries[i].second) {
+            for (const QChar c : entries[i].second) {
                 appendHex4(out, c.unicode());
             }
             out.append(">\n");

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <unordered_map>
 #include <vector>
 
 class PdfObjectWriter;
@@ -22,15 +21,15 @@ public:
 
     const QByteArray& name() const { return name_; }
     int number() const { return number_; }
-    // The glyph's advance in thousandths of the font size, as the file's widths give it.
-    qreal width(unsigned int glyph);
+    // Marks glyph as drawn; gives its advance in thousandths of the font size, as the file's
+    // widths give it.
+    qreal use(unsigned int glyph);
     // The glyph the face's character map gives c, 0 when it has none.
     unsigned int nominalGlyph(char32_t c) const;
-    // True when glyph reads back as text: it has no text yet or has this one.
-    bool canStandFor(unsigned int glyph, const QString& text) const;
-    // Records that glyph reads back as text (when canStandFor allows it).
-    void standFor(unsigned int glyph, const QString& text);
-    void markUsed(unsigned int glyph);
+    // True when glyph can read back as text (UTF-8): it has no text yet or has this one.
+    bool canStandFor(unsigned int glyph, QByteArrayView text) const;
+    // Makes glyph read back as text when canStandFor allows it; false when it does not.
+    bool standFor(unsigned int glyph, QByteArrayView text);
 
     // Writes the font's objects. Nothing is written for a font no glyph was drawn with.
     void write(PdfObjectWriter& writer);
@@ -41,6 +40,7 @@ private:
     QByteArray subsetData(Program* kind) const;
     QByteArray toUnicodeMap() const;
     QByteArray widthsArray();
+    qreal width(unsigned int glyph);
     QByteArray postScriptName() const;
 
     hb_face_t* face_;
@@ -50,5 +50,6 @@ private:
     unsigned int upem_;
     std::vector<qreal> widths_; // by glyph id, negative when not looked up yet
     std::vector<bool> used_;
-    std::unordered_map<unsigned int, QString> text_;
+    std::vector<int> textIndex_; // by glyph id: into texts_, -1 for none
+    std::vector<QByteArray> texts_;
 };

@@ -7,85 +7,97 @@
 #include <cmath>
 
 namespace {
-// A cluster and the characters joined to it that have no glyph of their own.
-struct Cluster {
-    std::vector<std::size_t> glyphs; // indices into the run's glyphs, left to right
-    QString text;
-};
+// The code point starting at text[at]; at moves past it.
+char32_t nextCodePoint(const QByteArray& text, int& at) {
+    const auto lead = static_cast<unsigned char>(text.at(at));
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1   ? lead
+                 : length == 2 ? lead & 0x1F
+                 : length == 3 ? lead & 0x0F
+                               : lead & 0x07;
+    for (int i = 1; i < length && at + i < text.size(); ++i) {
+        c = (c << 6) | (static_cast<unsigned char>(text.at(at + i)) & 0x3F);
+    }
+    at += length;
+    return c;
+}
 
-std::vector<Cluster> clustersOf(const PdfGlyphRun& run) {
-    std::vector<Cluster> clusters;
+bool isBlank(const QByteArray& text, int from, int length) {
+    for (int at = from; at < from + length;) {
+        const char32_t c = nextCodePoint(text, at);
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != 0x2028 && c != 0x2029) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+void PdfGlyphRunWriter::collectClusters(const PdfGlyphRun& run) {
+    clusters_.clear();
     const auto count = static_cast<int>(run.glyphs.size());
     int glyph = run.rightToLeft ? count : 0;
     int byte = 0;
-    QString pending; // characters before the first glyph
+    int pendingFrom = -1; // characters before the first glyph
     for (const PdfGlyphRun::Cluster& c : run.clusters) {
-        const QString text = QString::fromUtf8(run.text.constData() + byte, c.bytes);
+        const int from = byte;
         byte += c.bytes;
         if (c.glyphs == 0) {
-            if (clusters.empty()) {
-                pending += text;
-            } else {
-                clusters.back().text += text;
+            // Line breaks and tabs draw nothing and belong to no glyph; the gap they leave
+            // reads back as what it is. Other characters without a glyph (joiners, selectors)
+            // belong to the glyph before them.
+            if (isBlank(run.text, from, c.bytes)) {
+                continue;
+            }
+            if (clusters_.empty()) {
+                pendingFrom = pendingFrom < 0 ? from : pendingFrom;
+            } else if (clusters_.back().textFrom + clusters_.back().textLength == from) {
+                clusters_.back().textLength += c.bytes;
             }
             continue;
         }
-        Cluster cluster;
-        cluster.text = pending + text;
-        pending.clear();
-        const int from = run.rightToLeft ? glyph - c.glyphs : glyph;
-        for (int i = std::max(0, from); i < std::min(count, from + c.glyphs); ++i) {
-            cluster.glyphs.push_back(static_cast<std::size_t>(i));
-        }
+        const int first = run.rightToLeft ? glyph - c.glyphs : glyph;
         glyph = run.rightToLeft ? glyph - c.glyphs : glyph + c.glyphs;
-        clusters.push_back(std::move(cluster));
+        const int textFrom = pendingFrom >= 0 && clusters_.empty() ? pendingFrom : from;
+        pendingFrom = -1;
+        const int begin = std::max(0, first);
+        const int end = std::min(count, first + c.glyphs);
+        if (begin < end) {
+            clusters_.push_back({begin, end - begin, textFrom, byte - textFrom});
+        }
     }
-    if (!pending.isEmpty() && !clusters.empty()) {
-        clusters.back().text += pending;
-    }
-    return clusters;
 }
 
-// The cluster's glyphs in the order of its characters, each with the characters it stands for,
-// when every glyph is the character map's glyph of one of them (a letter and its marks, a flag's
-// two letters); empty otherwise.
-std::vector<std::pair<std::size_t, QString>>
-glyphsByCharacter(const Cluster& cluster, const PdfGlyphRun& run, const PdfEmbeddedFont& font) {
-    std::vector<std::pair<std::size_t, QString>> result;
-    std::vector<bool> taken(cluster.glyphs.size(), false);
-    QString leading;
-    const QString& text = cluster.text;
-    for (qsizetype i = 0; i < text.size();) {
-        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size();
-        const char32_t c =
-            pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
-        const QString character = text.mid(i, pair ? 2 : 1);
-        i += pair ? 2 : 1;
-        const unsigned int nominal = font.nominalGlyph(c);
-        bool matched = false;
-        for (std::size_t k = 0; k < cluster.glyphs.size() && nominal != 0; ++k) {
-            if (!taken[k] && run.glyphs[cluster.glyphs[k]].id == nominal) {
-                taken[k] = true;
-                result.emplace_back(cluster.glyphs[k], leading + character);
-                leading.clear();
-                matched = true;
+bool PdfGlyphRunWriter::matchByCharacter(const ClusterSpan& cluster, const PdfGlyphRun& run) {
+    matched_.clear();
+    std::vector<bool> taken(static_cast<std::size_t>(cluster.glyphCount), false);
+    int leadingFrom = -1;
+    const int end = cluster.textFrom + cluster.textLength;
+    for (int at = cluster.textFrom; at < end;) {
+        const int from = at;
+        const unsigned int nominal = font_->nominalGlyph(nextCodePoint(run.text, at));
+        bool found = false;
+        for (int k = 0; k < cluster.glyphCount && nominal != 0; ++k) {
+            const auto glyph = static_cast<std::size_t>(cluster.firstGlyph + k);
+            if (!taken[static_cast<std::size_t>(k)] && run.glyphs[glyph].id == nominal) {
+                taken[static_cast<std::size_t>(k)] = true;
+                const int textFrom = leadingFrom >= 0 ? leadingFrom : from;
+                matched_.push_back({glyph, textFrom, at - textFrom});
+                leadingFrom = -1;
+                found = true;
                 break;
             }
         }
-        if (!matched) {
-            if (result.empty()) {
-                leading += character;
+        if (!found) {
+            if (matched_.empty()) {
+                leadingFrom = leadingFrom >= 0 ? leadingFrom : from;
             } else {
-                result.back().second += character;
+                matched_.back().textLength = at - matched_.back().textFrom;
             }
         }
     }
-    if (result.size() != cluster.glyphs.size() || !leading.isEmpty()) {
-        return {};
-    }
-    return result;
+    return matched_.size() == static_cast<std::size_t>(cluster.glyphCount) && leadingFrom < 0;
 }
-} // namespace
 
 void PdfGlyphRunWriter::write(const PdfGlyphRun& run, PdfEmbeddedFont& font, qreal size) {
     font_ = &font;
@@ -98,41 +110,46 @@ void PdfGlyphRunWriter::write(const PdfGlyphRun& run, PdfEmbeddedFont& font, qre
         return;
     }
 
-    std::vector<Placed> placed(run.glyphs.size());
+    placed_.resize(run.glyphs.size());
     qreal pen = 0;
     for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
         const PdfGlyphRun::Glyph& g = run.glyphs[i];
-        placed[i] = {g.id, pen + g.xOffset, -g.yOffset};
+        placed_[i] = {g.id, pen + g.xOffset, -g.yOffset};
         pen += g.advance;
     }
 
-    for (const Cluster& cluster : clustersOf(run)) {
-        if (cluster.glyphs.size() == 1) {
-            const std::size_t only = cluster.glyphs.front();
-            if (font.canStandFor(placed[only].glyph, cluster.text)) {
-                font.standFor(placed[only].glyph, cluster.text);
-                show(placed[only]);
+    collectClusters(run);
+    const char* text = run.text.constData();
+    for (const ClusterSpan& cluster : clusters_) {
+        if (cluster.glyphCount == 1) {
+            const Placed& only = placed_[static_cast<std::size_t>(cluster.firstGlyph)];
+            const QByteArrayView stands(text + cluster.textFrom, cluster.textLength);
+            if (font.standFor(only.glyph, stands)) {
+                show(only);
                 continue;
             }
-        } else {
-            const auto byCharacter = glyphsByCharacter(cluster, run, font);
-            bool fits = !byCharacter.empty();
-            for (const auto& [index, text] : byCharacter) {
-                fits = fits && font.canStandFor(placed[index].glyph, text);
+        } else if (matchByCharacter(cluster, run)) {
+            bool fits = true;
+            for (const Match& m : matched_) {
+                fits = fits && font.canStandFor(placed_[m.glyph].glyph,
+                                                QByteArrayView(text + m.textFrom, m.textLength));
             }
             if (fits) {
-                for (const auto& [index, text] : byCharacter) {
-                    font.standFor(placed[index].glyph, text);
-                    show(placed[index]);
+                for (const Match& m : matched_) {
+                    font.standFor(placed_[m.glyph].glyph,
+                                  QByteArrayView(text + m.textFrom, m.textLength));
+                    show(placed_[m.glyph]);
                 }
                 continue;
             }
         }
         // The glyphs stand for other text elsewhere, or for the cluster only together.
         closeArray();
-        out_.op("/Span<</ActualText").textString(cluster.text).raw(">>BDC");
-        for (const std::size_t index : cluster.glyphs) {
-            show(placed[index]);
+        out_.op("/Span<</ActualText")
+            .textString(QString::fromUtf8(text + cluster.textFrom, cluster.textLength))
+            .raw(">>BDC");
+        for (int k = 0; k < cluster.glyphCount; ++k) {
+            show(placed_[static_cast<std::size_t>(cluster.firstGlyph + k)]);
         }
         closeArray();
         out_.op("EMC");
@@ -158,8 +175,7 @@ void PdfGlyphRunWriter::show(const Placed& glyph) {
         position_ -= static_cast<qreal>(adjustment) * size_ / 1000;
     }
     codes_.push_back(static_cast<unsigned short>(glyph.glyph));
-    font_->markUsed(glyph.glyph);
-    position_ += font_->width(glyph.glyph) * size_ / 1000;
+    position_ += font_->use(glyph.glyph) * size_ / 1000;
 }
 
 void PdfGlyphRunWriter::flushCodes() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QtGlobal>
 #include <vector>
 
 class PdfContentStream;
@@ -24,6 +24,25 @@ private:
         qreal x = 0;    // from the run's origin, in points
         qreal rise = 0; // upwards
     };
+    // A cluster with the characters joined to it that have no glyph of their own: glyphs
+    // [firstGlyph, firstGlyph + glyphCount) left to right, its UTF-8 bytes in the run's text.
+    struct ClusterSpan {
+        int firstGlyph = 0;
+        int glyphCount = 0;
+        int textFrom = 0;
+        int textLength = 0;
+    };
+    struct Match {
+        std::size_t glyph = 0;
+        int textFrom = 0;
+        int textLength = 0;
+    };
+
+    void collectClusters(const PdfGlyphRun& run);
+    // Puts the cluster's glyphs in the order of its characters, each with the characters it
+    // stands for, when every glyph is the character map's glyph of one of them (a letter and its
+    // marks, a flag's two letters). False when they are not.
+    bool matchByCharacter(const ClusterSpan& cluster, const PdfGlyphRun& run);
 
     void show(const Placed& glyph);
     void flushCodes();
@@ -37,4 +56,7 @@ private:
     qreal rise_ = 0;
     bool arrayOpen_ = false;
     std::vector<unsigned short> codes_;
+    std::vector<Placed> placed_;
+    std::vector<ClusterSpan> clusters_;
+    std::vector<Match> matched_;
 };
