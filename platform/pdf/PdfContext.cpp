@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <pango/pango.h>
+#include <pango/pangofc-font.h>
 
 namespace {
 QSizeF pageSizeFor(const QRectF& bounds) {
@@ -329,7 +330,20 @@ const PdfContext::FontUse& PdfContext::fontFor(const std::shared_ptr<PangoFont>&
     const qreal size =
         static_cast<qreal>(pango_font_description_get_size(description)) / PANGO_SCALE;
     pango_font_description_free(description);
-    return fontUses_.emplace(font.get(), FontUse{font, embedded, size}).first->second;
+    FontUse use{font, embedded, size};
+    // Fontconfig slants an upright face for an italic style it lacks; the page slants it alike.
+    if (PANGO_IS_FC_FONT(font.get())) {
+        FcMatrix* matrix = nullptr;
+        if (FcPatternGetMatrix(pango_fc_font_get_pattern(PANGO_FC_FONT(font.get())), FC_MATRIX, 0,
+                               &matrix) == FcResultMatch &&
+            matrix) {
+            use.xx = matrix->xx;
+            use.yx = matrix->yx;
+            use.xy = matrix->xy;
+            use.yy = matrix->yy;
+        }
+    }
+    return fontUses_.emplace(font.get(), use).first->second;
 }
 
 void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topLeft,
@@ -359,8 +373,9 @@ void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topL
                 textFont_ = use.embedded;
                 textSize_ = use.size;
             }
-            content_->integer(1).integer(0).integer(0).integer(-1).number(x + run.x).number(y);
-            content_->op("Tm");
+            // The text matrix turns glyphs upright on the downward page.
+            content_->number(use.xx).number(-use.yx).number(use.xy).number(-use.yy);
+            content_->number(x + run.x).number(y).op("Tm");
             runWriter.write(run, *use.embedded, use.size);
         }
     }

@@ -81,6 +81,11 @@ private:
         std::shared_ptr<PangoFont> font; // held so the key stays this font
         PdfEmbeddedFont* embedded = nullptr;
         qreal size = 0;
+        // The font's own matrix: a slant or a stretch made for a style the font file lacks.
+        qreal xx = 1;
+        qreal yx = 0;
+        qreal xy = 0;
+        qreal yy = 1;
     };
 
     void finishPage();
