@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <pango/pango.h>
 #include <pango/pangofc-font.h>
 
@@ -94,16 +95,31 @@ void PdfContext::beginPage(const QRectF& bounds) {
     content_->op("cm").integer(2).op("J\n");
 }
 
+// A finished page is deflated on another core while the next one is drawn. It reaches the file
+// before anything else does, so the file is the same as if it had been written at once; only one
+// page waits at a time.
 void PdfContext::finishPage() {
-    const int contents = writer_->reserve();
-    writer_->writeStream(contents, QByteArray(), content_->take());
-    const int page = writer_->reserve();
-    writer_->writeObject(page, "<</Type/Page/Parent " + reference(pageTree_) + "/MediaBox[0 0 " +
-                                   decimal(pageSize_.width()) + ' ' + decimal(pageSize_.height()) +
-                                   "]/Resources " + reference(resources_) + "/Contents " +
-                                   reference(contents) + ">>");
-    pages_.push_back(page);
+    writePendingPage();
+    pending_.contents = writer_->reserve();
+    pending_.page = writer_->reserve();
+    pending_.size = pageSize_;
+    pending_.deflated = std::async(std::launch::async, [content = content_->take()] {
+        return PdfObjectWriter::deflated(content);
+    });
+    pages_.push_back(pending_.page);
     pageOpen_ = false;
+}
+
+void PdfContext::writePendingPage() {
+    if (!pending_.deflated.valid()) {
+        return;
+    }
+    writer_->writeDeflatedStream(pending_.contents, QByteArray(), pending_.deflated.get());
+    writer_->writeObject(pending_.page, "<</Type/Page/Parent " + reference(pageTree_) +
+                                            "/MediaBox[0 0 " + decimal(pending_.size.width()) +
+                                            ' ' + decimal(pending_.size.height()) + "]/Resources " +
+                                            reference(resources_) + "/Contents " +
+                                            reference(pending_.contents) + ">>");
 }
 
 void PdfContext::end() {
@@ -118,6 +134,7 @@ void PdfContext::end() {
 }
 
 void PdfContext::closeFile() {
+    writePendingPage();
     for (const auto& font : fonts_) {
         font->write(*writer_);
     }
@@ -427,6 +444,7 @@ void PdfContext::drawImage(const QImage& image, const QRectF& rect) {
         }
     }
     QByteArray mask;
+    writePendingPage();
     if (translucent) {
         const int maskObject = writer_->reserve();
         writer_->writeStream(maskObject, kPictureEntries + size + "/ColorSpace/DeviceGray", alpha);
@@ -457,6 +475,7 @@ bool PdfContext::drawJpegData(const QByteArray& jpeg, const QRectF& rect) {
     default:
         return false;
     }
+    writePendingPage();
     const int object = writer_->reserve();
     writer_->writeStream(object,
                          kPictureEntries + "/Width " + QByteArray::number(header.size.width()) +

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <future>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -88,7 +89,15 @@ private:
         qreal yy = 1;
     };
 
+    struct PendingPage {
+        std::future<QByteArray> deflated; // the page's operators
+        int contents = 0;
+        int page = 0;
+        QSizeF size;
+    };
+
     void finishPage();
+    void writePendingPage();
     void closeFile();
     void useFill();
     void useStroke();
@@ -109,6 +118,7 @@ private:
     int catalog_ = 0;
     int pageTree_ = 0;
     int resources_ = 0;
+    PendingPage pending_;
     std::vector<int> pages_;
     std::vector<int> pictures_;
     std::vector<std::unique_ptr<PdfEmbeddedFont>> fonts_;

@@ -173,3 +173,29 @@ TEST_F(PdfContextWriting, TranslucentColoursAndPicturesAreBlendedOverThePage) {
     EXPECT_EQ(PdfInspection::imageCount(file), 4);       // the transparency mask is listed apart
     EXPECT_EQ(rendererComplaints(file), QString());
 }
+
+TEST_F(PdfContextWriting, TheSameDrawingGivesTheSameFileByteForByte) {
+    // Pages are compressed beside the drawing; what reaches the file must not depend on timing.
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 200, 90, 200));
+    auto draw = [&](const QString& file) {
+        EXPECT_TRUE(context.begin(file));
+        for (int page = 0; page < 12; ++page) {
+            context.beginPage();
+            context.drawText(QStringLiteral("Page %1 \u00E9\u4F60 \U0001F600").arg(page),
+                             QRectF(6, 40, 600, 20), body());
+            if (page % 3 == 1) {
+                context.drawImage(picture, QRectF(6, 80, 40, 30));
+                context.drawJpeg(jpeg(picture), QRectF(60, 80, 40, 30));
+            }
+        }
+        context.end();
+        QFile written(file);
+        EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+        return written.readAll();
+    };
+    const QByteArray first = draw(path("once.pdf"));
+    EXPECT_EQ(draw(path("again.pdf")), first);
+    EXPECT_EQ(PdfInspection::pageCount(path("once.pdf")), 12);
+    EXPECT_EQ(rendererComplaints(path("once.pdf")), QString());
+}
