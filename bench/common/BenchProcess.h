@@ -8,6 +8,8 @@ class BenchProcess {
 public:
     // CPU seconds used by the calling thread.
     static double threadCpuSeconds();
+    // CPU seconds used by every thread of the process, ended ones included.
+    static double processCpuSeconds();
     // A kB field of /proc/self/status ("VmRSS", "VmHWM"), -1 when unreadable.
     static long statusKilobytes(const char* field);
     // Points the sandbox, device root and settings into `dir` on a device of `systemVersion`.

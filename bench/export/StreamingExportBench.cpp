@@ -271,6 +271,9 @@ int runExport(int messages, const QString& dir) {
         }
     });
 
+    // Work the export hands to other threads counts too: the CPU of every thread but this one.
+    const double processCpuBefore = BenchProcess::processCpuSeconds();
+    const double interfaceCpuBefore = BenchProcess::threadCpuSeconds();
     if (!UserInput::tap(*screen->generateButton())) {
         std::fprintf(stderr, "Generate did not take the tap\n");
         return 1;
@@ -281,6 +284,8 @@ int runExport(int messages, const QString& dir) {
     }
     sampling = false;
     sampler.join();
+    const double besideInterfaceCpu = (BenchProcess::processCpuSeconds() - processCpuBefore) -
+                                      (BenchProcess::threadCpuSeconds() - interfaceCpuBefore);
 
     const QString docs = phonePath(dir, "/var/mobile/Library/Papyrant");
     qint64 pdfBytes = 0;
@@ -313,6 +318,10 @@ int runExport(int messages, const QString& dir) {
                 static_cast<long long>(files));
     std::printf("worker CPU time             %.2f s (zip share about %.2f s)\n", cpu, zipCpu);
     std::printf("messages per CPU second     %.0f\n", cpu > 0 ? double(drawn) / cpu : 0.0);
+    std::printf("CPU of all export threads   %.2f s (every thread but the interface's)\n",
+                besideInterfaceCpu);
+    std::printf("messages per such second    %.0f\n",
+                besideInterfaceCpu > 0 ? double(drawn) / besideInterfaceCpu : 0.0);
     std::printf("wall time                   %.2f s\n", wall);
     std::printf("wall time without pauses    %.2f s (%lld pauses of %.1f s)\n", wall - pauses,
                 static_cast<long long>(blocks / kPauseEvery), kPauseSeconds);

@@ -5,7 +5,8 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
-#include <pango/pangocairo.h>
+#include <pango/pango.h>
+#include <unordered_map>
 
 namespace {
 // Longer texts are laid out a window at a time: the line breaker's cost grows with the square of
@@ -208,11 +209,101 @@ std::pair<qreal, qreal> contentEdges(PangoLayoutLine* line, const char* text) {
     }
     return {static_cast<qreal>(left) / PANGO_SCALE, static_cast<qreal>(right) / PANGO_SCALE};
 }
-} // namespace
 
-void PdfTextLayout::LayoutDeleter::operator()(PangoLayout* layout) const {
-    g_object_unref(layout);
+// One reference per font and thread, shared by every run set in it.
+std::shared_ptr<PangoFont> sharedFont(PangoFont* font) {
+    thread_local std::unordered_map<PangoFont*, std::shared_ptr<PangoFont>> fonts;
+    auto& shared = fonts[font];
+    if (!shared) {
+        g_object_ref(font);
+        shared = std::shared_ptr<PangoFont>(font, [](PangoFont* f) { g_object_unref(f); });
+    }
+    return shared;
 }
+
+bool drawn(PangoGlyph glyph) {
+    return glyph != PANGO_GLYPH_EMPTY && !(glyph & PANGO_GLYPH_UNKNOWN_FLAG);
+}
+
+// A shaped item as a glyph run placed x from the line's left edge. Glyphs that draw nothing
+// (empty ones for tabs, line breaks and ignorables) are left out, their advance given to the
+// glyph before them. Clusters are grouped as Pango's own glyph item iterator groups them.
+PdfGlyphRun glyphRun(const PangoGlyphItem* item, const char* text, int x) {
+    const PangoGlyphString* glyphs = item->glyphs;
+    const int n = glyphs->num_glyphs;
+    PdfGlyphRun run;
+    run.font = sharedFont(item->item->analysis.font);
+    run.x = static_cast<qreal>(x) / PANGO_SCALE;
+    run.rightToLeft = item->item->analysis.level % 2 != 0;
+    run.text = QByteArray(text + item->item->offset, item->item->length);
+    run.glyphs.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const PangoGlyphInfo& info = glyphs->glyphs[i];
+        const qreal advance = static_cast<qreal>(info.geometry.width) / PANGO_SCALE;
+        if (!drawn(info.glyph)) {
+            (run.glyphs.empty() ? run.x : run.glyphs.back().advance) += advance;
+            continue;
+        }
+        run.glyphs.push_back({info.glyph, advance,
+                              static_cast<qreal>(info.geometry.x_offset) / PANGO_SCALE,
+                              static_cast<qreal>(info.geometry.y_offset) / PANGO_SCALE});
+    }
+    const int* clusters = glyphs->log_clusters;
+    auto drawnIn = [glyphs](int from, int to) {
+        int count = 0;
+        for (int i = from; i < to; ++i) {
+            count += drawn(glyphs->glyphs[i].glyph) ? 1 : 0;
+        }
+        return count;
+    };
+    int previousEnd = 0;
+    if (!run.rightToLeft) {
+        for (int i = 0; i < n;) {
+            int j = i + 1;
+            while (j < n && clusters[j] <= clusters[i]) {
+                ++j;
+            }
+            const int end = j < n ? clusters[j] : item->item->length;
+            run.clusters.push_back({end - previousEnd, drawnIn(i, j)});
+            previousEnd = end;
+            i = j;
+        }
+    } else {
+        for (int i = n - 1; i >= 0;) {
+            int j = i - 1;
+            while (j >= 0 && clusters[j] <= clusters[i]) {
+                --j;
+            }
+            const int end = j >= 0 ? clusters[j] : item->item->length;
+            run.clusters.push_back({end - previousEnd, drawnIn(j + 1, i + 1)});
+            previousEnd = end;
+            i = j;
+        }
+    }
+    return run;
+}
+
+// A line's runs are placed left to right but written to the page in reading order, so a reader
+// taking text in the order of the file gets a right-to-left line in its writer's order.
+std::vector<PdfGlyphRun> runsInReadingOrder(PangoLayoutLine* line, const char* text) {
+    std::vector<std::pair<const PangoGlyphItem*, int>> placed;
+    int x = 0;
+    for (GSList* r = line->runs; r; r = r->next) {
+        const auto* item = static_cast<const PangoGlyphItem*>(r->data);
+        placed.emplace_back(item, x);
+        x += pango_glyph_string_get_width(item->glyphs);
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        return a.first->item->offset < b.first->item->offset;
+    });
+    std::vector<PdfGlyphRun> runs;
+    runs.reserve(placed.size());
+    for (const auto& [item, at] : placed) {
+        runs.push_back(glyphRun(item, text, at));
+    }
+    return runs;
+}
+} // namespace
 
 PdfTextLayout::PdfTextLayout(const QString& text, const QFont& font, qreal width,
                              PdfTextAlignment alignment)
@@ -245,8 +336,9 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
         }
     }
     QString window = text_.mid(start, end - start);
-    PangoLayout* layout = pango_layout_new(PdfFontMap::context());
-    layouts_.emplace_back(layout);
+    const std::unique_ptr<PangoLayout, void (*)(gpointer)> owner(
+        pango_layout_new(PdfFontMap::context()), g_object_unref);
+    PangoLayout* layout = owner.get();
     pango_layout_set_font_description(layout, font_.get());
     pango_layout_set_width(layout, static_cast<int>(std::lround(width_ * PANGO_SCALE)));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -284,29 +376,12 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
         const qreal top = static_cast<qreal>(lines_.size()) * pitch_;
         lines_.push_back(
             Line{start + position.at(line->start_index), 0, top, pitch_, right - left});
-        placements_.push_back(Placement{runsInReadingOrder(line), x});
+        placements_.push_back(Placement{runsInReadingOrder(line, utf8.constData()), x});
     }
     if (kept == lineCount) {
         return end;
     }
     return start + position.at(pango_layout_get_line_readonly(layout, kept)->start_index);
-}
-
-// A line's runs are placed left to right but written to the page in reading order, so a reader
-// taking text in the order of the file gets a right-to-left line in its writer's order.
-std::vector<PdfTextLayout::Run> PdfTextLayout::runsInReadingOrder(PangoLayoutLine* line) {
-    std::vector<Run> runs;
-    const char* text = pango_layout_get_text(line->layout);
-    int x = 0;
-    for (GSList* r = line->runs; r; r = r->next) {
-        auto* run = static_cast<PangoGlyphItem*>(r->data);
-        runs.push_back({run, text, static_cast<qreal>(x) / PANGO_SCALE});
-        x += pango_glyph_string_get_width(run->glyphs);
-    }
-    std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
-        return a.glyphs->item->offset < b.glyphs->item->offset;
-    });
-    return runs;
 }
 
 qreal PdfTextLayout::heightOfLines(std::size_t first, std::size_t count) const {
@@ -323,22 +398,6 @@ QSizeF PdfTextLayout::size() const {
         width = std::max(width, line.width);
     }
     return QSizeF(std::ceil(width), std::ceil(heightOfLines(0, lines_.size())));
-}
-
-void PdfTextLayout::draw(cairo_t* cairo, const QPointF& topLeft, std::size_t first,
-                         std::size_t count) const {
-    if (first >= lines_.size()) {
-        return;
-    }
-    const qreal originY = topLeft.y() - lines_[first].top;
-    for (std::size_t i = first; i < first + count && i < lines_.size(); ++i) {
-        const qreal x = topLeft.x() + placements_[i].x;
-        const qreal y = originY + lines_[i].top + baseline_;
-        for (const Run& run : placements_[i].runs) {
-            cairo_move_to(cairo, x + run.x, y);
-            pango_cairo_show_glyph_item(cairo, run.text, run.glyphs);
-        }
-    }
 }
 
 QSizeF PdfTextLayout::sizeWithFont(const QString& text, const QFont& font,

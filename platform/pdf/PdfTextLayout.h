@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pdf/PdfGlyphRun.h"
 #include "platform/pdf/PdfTextAlignment.h"
 
 #include <QFont>
@@ -8,10 +9,6 @@
 #include <QString>
 #include <memory>
 #include <vector>
-
-using cairo_t = struct _cairo;
-using PangoLayout = struct _PangoLayout;
-using PangoLayoutLine = struct _PangoLayoutLine;
 
 // Text laid out into lines of a given width in PDF points: line breaks at word boundaries, inside
 // a word only when the word alone is wider than the line; "\n" starts a new line. Characters the
@@ -41,9 +38,12 @@ public:
     qreal heightOfLines(std::size_t first, std::size_t count) const;
     // Whole-point size of all lines: the widest line and the sum of the line heights.
     QSizeF size() const;
-    // Draws lines [first, first + count) in the current source colour with the top of line
-    // `first` at topLeft.y and the alignment applied within the layout width from topLeft.x.
-    void draw(cairo_t* cairo, const QPointF& topLeft, std::size_t first, std::size_t count) const;
+    // A line's shaped runs in reading order, each placed from the line's left edge.
+    const std::vector<PdfGlyphRun>& runs(std::size_t line) const { return placements_[line].runs; }
+    // Where a line's left edge stands from the layout's left edge (the alignment's offset).
+    qreal lineX(std::size_t line) const { return placements_[line].x; }
+    // From the top of a line down to its baseline.
+    qreal baseline() const { return baseline_; }
 
     // The phone's measuring: the size of the text wrapped into constrainedSize.width(), the
     // height at most constrainedSize.height(). Empty text measures (0, 0).
@@ -51,22 +51,13 @@ public:
                                const QSizeF& constrainedSize);
 
 private:
-    struct LayoutDeleter {
-        void operator()(PangoLayout* layout) const;
-    };
-    struct Run {
-        struct _PangoGlyphItem* glyphs = nullptr;
-        const char* text = nullptr;
-        qreal x = 0; // from the line's left edge
-    };
     struct Placement {
-        std::vector<Run> runs; // in reading order
-        qreal x = 0;           // alignment offset within the layout width
+        std::vector<PdfGlyphRun> runs; // in reading order
+        qreal x = 0;                   // alignment offset within the layout width
     };
 
     // Lays out the text from start on, a window of it at most; gives where the next window starts.
     qsizetype layOutWindow(qsizetype start);
-    static std::vector<Run> runsInReadingOrder(PangoLayoutLine* line);
 
     QString text_;
     qreal width_ = 0;
@@ -74,7 +65,6 @@ private:
     qreal baseline_ = 0;
     PdfTextAlignment alignment_ = PdfTextAlignment::Left;
     std::unique_ptr<struct _PangoFontDescription, void (*)(struct _PangoFontDescription*)> font_;
-    std::vector<std::unique_ptr<PangoLayout, LayoutDeleter>> layouts_;
     std::vector<Line> lines_;
     std::vector<Placement> placements_;
 };
