@@ -184,7 +184,7 @@ void PdfContext::closeFile() {
     pages_.clear();
     pictures_.clear();
     fontUses_.clear();
-    fontsByFace_.clear();
+    fontsByFile_.clear();
     fonts_.clear();
     alphaStates_.clear();
 }
@@ -335,9 +335,19 @@ const PdfContext::FontUse& PdfContext::fontFor(const std::shared_ptr<PangoFont>&
     if (found != fontUses_.end()) {
         return found->second;
     }
-    hb_font_t* hbFont = pango_font_get_hb_font(font.get());
-    hb_face_t* face = hb_font_get_face(hbFont);
-    PdfEmbeddedFont*& embedded = fontsByFace_[face];
+    hb_face_t* face = hb_font_get_face(pango_font_get_hb_font(font.get()));
+    FcPattern* pattern = PANGO_IS_FC_FONT(font.get())
+                             ? pango_fc_font_get_pattern(PANGO_FC_FONT(font.get()))
+                             : nullptr;
+    // A face is known by its file and index: fonts of other threads' font maps share the entry.
+    QByteArray key = QByteArray::number(reinterpret_cast<quintptr>(face), 16);
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (pattern && FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch && file) {
+        FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+        key = reinterpret_cast<const char*>(file) + (':' + QByteArray::number(index));
+    }
+    PdfEmbeddedFont*& embedded = fontsByFile_[key];
     if (!embedded) {
         const int number = writer_->reserve();
         fonts_.push_back(std::make_unique<PdfEmbeddedFont>(face, number, objectName('F', number)));
@@ -349,16 +359,12 @@ const PdfContext::FontUse& PdfContext::fontFor(const std::shared_ptr<PangoFont>&
     pango_font_description_free(description);
     FontUse use{font, embedded, size};
     // Fontconfig slants an upright face for an italic style it lacks; the page slants it alike.
-    if (PANGO_IS_FC_FONT(font.get())) {
-        FcMatrix* matrix = nullptr;
-        if (FcPatternGetMatrix(pango_fc_font_get_pattern(PANGO_FC_FONT(font.get())), FC_MATRIX, 0,
-                               &matrix) == FcResultMatch &&
-            matrix) {
-            use.xx = matrix->xx;
-            use.yx = matrix->yx;
-            use.xy = matrix->xy;
-            use.yy = matrix->yy;
-        }
+    FcMatrix* matrix = nullptr;
+    if (pattern && FcPatternGetMatrix(pattern, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix) {
+        use.xx = matrix->xx;
+        use.yx = matrix->yx;
+        use.xy = matrix->xy;
+        use.yy = matrix->yy;
     }
     return fontUses_.emplace(font.get(), use).first->second;
 }

@@ -122,7 +122,7 @@ private:
     std::vector<int> pages_;
     std::vector<int> pictures_;
     std::vector<std::unique_ptr<PdfEmbeddedFont>> fonts_;
-    std::unordered_map<const void*, PdfEmbeddedFont*> fontsByFace_;
+    std::map<QByteArray, PdfEmbeddedFont*> fontsByFile_;
     std::unordered_map<PangoFont*, FontUse> fontUses_;
     std::map<std::pair<int, int>, int> alphaStates_; // (fill, stroke) in thousandths -> index
 
