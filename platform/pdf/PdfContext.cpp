@@ -39,8 +39,12 @@ QByteArray reference(int number) {
     return QByteArray::number(number) + " 0 R";
 }
 
+// Pages with translucent parts blend them in RGB, whatever the viewer's default.
+const char* const kTransparencyGroup = "/Group<</S/Transparency/I true/CS/DeviceRGB>>";
+
 // Pictures are smoothed when a viewer scales them, as pages have always shown them.
-const QByteArray kPictureEntries = QByteArrayLiteral("/Type/XObject/Subtype/Image");
+const QByteArray kPictureEntries =
+    QByteArrayLiteral("/Type/XObject/Subtype/Image/BitsPerComponent 8/Interpolate true");
 } // namespace
 
 PdfContext::PdfContext() = default;
@@ -87,6 +91,7 @@ void PdfContext::beginPage(const QRectF& bounds) {
     pageStroke_ = Qt::black;
     pageLineWidth_ = 1;
     pageFillAlpha_ = 1000;
+    pageTranslucent_ = false;
     pageStrokeAlpha_ = 1000;
     textFont_ = nullptr;
     // Page units run downwards from the top left corner; lines meet in mitres, end squared off.
@@ -103,6 +108,7 @@ void PdfContext::finishPage() {
     pending_.contents = writer_->reserve();
     pending_.page = writer_->reserve();
     pending_.size = pageSize_;
+    pending_.translucent = pageTranslucent_;
     pending_.deflated = std::async(std::launch::async, [content = content_->take()] {
         return PdfObjectWriter::deflated(content);
     });
@@ -115,11 +121,12 @@ void PdfContext::writePendingPage() {
         return;
     }
     writer_->writeDeflatedStream(pending_.contents, QByteArray(), pending_.deflated.get());
-    writer_->writeObject(pending_.page, "<</Type/Page/Parent " + reference(pageTree_) +
-                                            "/MediaBox[0 0 " + decimal(pending_.size.width()) +
-                                            ' ' + decimal(pending_.size.height()) + "]/Resources " +
-                                            reference(resources_) + "/Contents " +
-                                            reference(pending_.contents) + ">>");
+    writer_->writeObject(pending_.page,
+                         "<</Type/Page/Parent " + reference(pageTree_) + "/MediaBox[0 0 " +
+                             decimal(pending_.size.width()) + ' ' +
+                             decimal(pending_.size.height()) + "]/Resources " +
+                             reference(resources_) + "/Contents " + reference(pending_.contents) +
+                             (pending_.translucent ? kTransparencyGroup : "") + ">>");
 }
 
 void PdfContext::end() {
@@ -227,6 +234,7 @@ void PdfContext::useAlpha(qreal fill, qreal stroke) {
     if (fillAlpha == pageFillAlpha_ && strokeAlpha == pageStrokeAlpha_) {
         return;
     }
+    pageTranslucent_ = pageTranslucent_ || fillAlpha < 1000 || strokeAlpha < 1000;
     const auto key = std::make_pair(fillAlpha, strokeAlpha);
     auto found = alphaStates_.find(key);
     if (found == alphaStates_.end()) {
@@ -421,8 +429,8 @@ void PdfContext::drawImage(const QImage& image, const QRectF& rect) {
     }
     const int width = image.width();
     const int height = image.height();
-    const QByteArray size = "/Width " + QByteArray::number(width) + "/Height " +
-                            QByteArray::number(height) + "/BitsPerComponent 8/Interpolate true";
+    const QByteArray size =
+        "/Width " + QByteArray::number(width) + "/Height " + QByteArray::number(height);
     QByteArray colour(static_cast<qsizetype>(width) * height * 3, Qt::Uninitialized);
     QByteArray alpha;
     bool translucent = false;
@@ -452,6 +460,7 @@ void PdfContext::drawImage(const QImage& image, const QRectF& rect) {
     QByteArray mask;
     writePendingPage();
     if (translucent) {
+        pageTranslucent_ = true;
         const int maskObject = writer_->reserve();
         writer_->writeStream(maskObject, kPictureEntries + size + "/ColorSpace/DeviceGray", alpha);
         mask = "/SMask " + reference(maskObject);
@@ -485,8 +494,7 @@ bool PdfContext::drawJpegData(const QByteArray& jpeg, const QRectF& rect) {
     const int object = writer_->reserve();
     writer_->writeStream(object,
                          kPictureEntries + "/Width " + QByteArray::number(header.size.width()) +
-                             "/Height " + QByteArray::number(header.size.height()) +
-                             "/BitsPerComponent 8/Interpolate true" + space,
+                             "/Height " + QByteArray::number(header.size.height()) + space,
                          jpeg, "DCTDecode");
     placePicture(object, rect);
     return true;

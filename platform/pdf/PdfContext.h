@@ -94,6 +94,7 @@ private:
         int contents = 0;
         int page = 0;
         QSizeF size;
+        bool translucent = false;
     };
 
     void finishPage();
@@ -134,6 +135,7 @@ private:
     QColor pageStroke_;
     qreal pageLineWidth_ = 1;
     int pageFillAlpha_ = 1000;
+    bool pageTranslucent_ = false;
     int pageStrokeAlpha_ = 1000;
     const PdfEmbeddedFont* textFont_ = nullptr;
     qreal textSize_ = 0;
