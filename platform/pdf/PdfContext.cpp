@@ -66,6 +66,7 @@ bool PdfContext::begin(const QString& path) {
     file_ = std::move(file);
     writer_ = std::move(writer);
     content_ = std::make_unique<PdfContentStream>();
+    runWriter_ = std::make_unique<PdfGlyphRunWriter>(*content_);
     catalog_ = writer_->reserve();
     pageTree_ = writer_->reserve();
     resources_ = writer_->reserve();
@@ -185,6 +186,7 @@ void PdfContext::closeFile() {
     writer_->writeObject(catalog_, "<</Type/Catalog/Pages " + reference(pageTree_) + ">>");
     writer_->finish(catalog_);
     writer_.reset();
+    runWriter_.reset();
     content_.reset();
     file_->close();
     file_.reset();
@@ -384,7 +386,6 @@ void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topL
     }
     useFill();
     const qreal originY = topLeft.y() - layout.lines()[first].top;
-    PdfGlyphRunWriter runWriter(*content_);
     bool begun = false;
     for (std::size_t i = first; i < first + count && i < layout.lines().size(); ++i) {
         const qreal x = topLeft.x() + layout.lineX(i);
@@ -396,9 +397,9 @@ void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topL
             const FontUse& use = fontFor(run.font);
             if (!begun) {
                 content_->op("BT");
-                textFont_ = nullptr;
                 begun = true;
             }
+            // The font is part of the graphics state: it holds from one text object to the next.
             if (use.embedded != textFont_ || use.size != textSize_) {
                 content_->op(('/' + use.embedded->name()).constData()).number(use.size).op("Tf");
                 textFont_ = use.embedded;
@@ -407,7 +408,7 @@ void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topL
             // The text matrix turns glyphs upright on the downward page.
             content_->number(use.xx).number(-use.yx).number(use.xy).number(-use.yy);
             content_->number(x + run.x).number(y).op("Tm");
-            runWriter.write(run, *use.embedded, use.size);
+            runWriter_->write(run, *use.embedded, use.size);
         }
     }
     if (begun) {

@@ -18,6 +18,7 @@ class QFile;
 class QPainterPath;
 class PdfContentStream;
 class PdfEmbeddedFont;
+class PdfGlyphRunWriter;
 class PdfObjectWriter;
 class PdfTextLayout;
 struct PdfGlyphRun;
@@ -112,6 +113,7 @@ private:
     std::unique_ptr<QFile> file_;
     std::unique_ptr<PdfObjectWriter> writer_;
     std::unique_ptr<PdfContentStream> content_;
+    std::unique_ptr<PdfGlyphRunWriter> runWriter_;
     bool pageOpen_ = false;
     QSizeF pageSize_;
     QString path_;
