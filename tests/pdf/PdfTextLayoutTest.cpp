@@ -1,9 +1,14 @@
 #include "platform/pdf/PdfTextLayout.h"
 
 #include "platform/pdf/PdfFont.h"
+#include "platform/pdf/PdfFontMap.h"
+#include "platform/pdf/PdfPlainLineBreaker.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <pango/pango.h>
 
 namespace {
 QFont body() {
@@ -91,4 +96,167 @@ TEST(PdfTextLayout, RunsReachTheMeasuredEdgesOfEachAlignment) {
             EXPECT_GE(right - left + 0.01, width) << i;
         }
     }
+}
+
+namespace {
+// Texts of the kind messages hold: words of many lengths in Latin, Greek and Cyrillic letters,
+// punctuation, quotes, hyphens, slashes, digits, emoji, runs of blanks and line breaks.
+class TextMaker {
+public:
+    explicit TextMaker(quint32 seed) : random_(seed) {}
+
+    QString text(int words) {
+        QString text;
+        if (random_.bounded(8) == 0) {
+            text += u' ';
+        }
+        for (int i = 0; i < words; ++i) {
+            text += word();
+            const int gap = int(random_.bounded(40));
+            text += gap == 0   ? QStringLiteral("\n")
+                    : gap == 1 ? QStringLiteral("  ")
+                    : gap == 2 ? QStringLiteral("\n\n")
+                               : QStringLiteral(" ");
+        }
+        if (random_.bounded(3) == 0) {
+            text.chop(1);
+        }
+        return text;
+    }
+
+private:
+    QString word() {
+        static const QStringList alphabets = {
+            QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+            QStringLiteral("etaoinshrdlucmfwyp"),
+            QStringLiteral("éèêëàâäôöüûçñßøåæœ"),
+            QStringLiteral("αβγδεζηθικλμνξοπρστυφχψωάέήίόύώΑΒΓΔΩ"),
+            QStringLiteral("абвгдежзийклмнопрстуфхцчшщъыьэюяАБВГДЯ"),
+            QStringLiteral("0123456789"),
+        };
+        static const QStringList marks = {
+            QStringLiteral(","),  QStringLiteral("."),          QStringLiteral("!"),
+            QStringLiteral("?"),  QStringLiteral(":"),          QStringLiteral(";"),
+            QStringLiteral("\""), QStringLiteral("'"),          QStringLiteral("-"),
+            QStringLiteral("/"),  QStringLiteral("—"),          QStringLiteral("…"),
+            QStringLiteral("("),  QStringLiteral(")"),          QStringLiteral("“"),
+            QStringLiteral("”"),  QStringLiteral("«"),          QStringLiteral("»"),
+            QStringLiteral("%"),  QStringLiteral("€"),          QStringLiteral("&"),
+            QStringLiteral("@"),  QStringLiteral("\U0001F600"), QStringLiteral("\U0001F44D"),
+        };
+        const int roll = int(random_.bounded(100));
+        const QString& alphabet = alphabets.at(roll < 40   ? 0
+                                               : roll < 60 ? 1
+                                               : roll < 68 ? 2
+                                               : roll < 78 ? 3
+                                               : roll < 90 ? 4
+                                                           : 5);
+        const int length = 1 + int(random_.bounded(random_.bounded(6) == 0 ? 18 : 9));
+        QString word;
+        for (int i = 0; i < length; ++i) {
+            word += alphabet.at(int(random_.bounded(qsizetype(alphabet.size()))));
+            if (random_.bounded(14) == 0) {
+                word += marks.at(int(random_.bounded(qsizetype(marks.size()))));
+            }
+        }
+        if (random_.bounded(5) == 0) {
+            word += marks.at(int(random_.bounded(qsizetype(marks.size()))));
+        }
+        if (random_.bounded(12) == 0) {
+            word.prepend(marks.at(int(random_.bounded(qsizetype(marks.size())))));
+        }
+        return word;
+    }
+
+    QRandomGenerator random_;
+};
+
+void expectSameRuns(const std::vector<PdfGlyphRun>& plain, const std::vector<PdfGlyphRun>& shaped) {
+    ASSERT_EQ(plain.size(), shaped.size());
+    for (std::size_t r = 0; r < plain.size(); ++r) {
+        const PdfGlyphRun& a = plain[r];
+        const PdfGlyphRun& b = shaped[r];
+        EXPECT_EQ(a.font.get(), b.font.get()) << "run " << r;
+        EXPECT_EQ(a.x, b.x) << "run " << r;
+        EXPECT_EQ(a.text, b.text) << "run " << r;
+        EXPECT_EQ(a.rightToLeft, b.rightToLeft);
+        ASSERT_EQ(a.glyphs.size(), b.glyphs.size()) << "run " << r << " " << a.text.toStdString();
+        for (std::size_t g = 0; g < a.glyphs.size(); ++g) {
+            EXPECT_EQ(a.glyphs[g].id, b.glyphs[g].id) << "glyph " << g;
+            EXPECT_EQ(a.glyphs[g].advance, b.glyphs[g].advance) << "glyph " << g;
+            EXPECT_EQ(a.glyphs[g].xOffset, b.glyphs[g].xOffset);
+            EXPECT_EQ(a.glyphs[g].yOffset, b.glyphs[g].yOffset);
+        }
+        ASSERT_EQ(a.clusters.size(), b.clusters.size()) << "run " << r;
+        for (std::size_t c = 0; c < a.clusters.size(); ++c) {
+            EXPECT_EQ(a.clusters[c].bytes, b.clusters[c].bytes) << "cluster " << c;
+            EXPECT_EQ(a.clusters[c].glyphs, b.clusters[c].glyphs) << "cluster " << c;
+        }
+    }
+}
+
+// Lays the text out with and without the plain-text shortcut and expects the same lines and
+// runs; gives whether the shortcut could take the text at all.
+bool expectSameLayout(const QString& text, const QFont& font, qreal width,
+                      PdfTextAlignment alignment) {
+    const PdfTextLayout plain(text, font, width, alignment, true);
+    const PdfTextLayout shaped(text, font, width, alignment, false);
+    EXPECT_EQ(plain.text(), shaped.text());
+    EXPECT_EQ(plain.lines().size(), shaped.lines().size());
+    for (std::size_t i = 0; i < std::min(plain.lines().size(), shaped.lines().size()); ++i) {
+        SCOPED_TRACE(testing::Message() << "line " << i);
+        const auto& a = plain.lines()[i];
+        const auto& b = shaped.lines()[i];
+        EXPECT_EQ(a.start, b.start);
+        EXPECT_EQ(a.length, b.length);
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.top, b.top);
+        EXPECT_EQ(plain.lineX(i), shaped.lineX(i));
+        expectSameRuns(plain.runs(i), shaped.runs(i));
+    }
+    const QByteArray utf8 = text.left(4096).toUtf8();
+    std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description(
+        PdfFontMap::description(font), pango_font_description_free);
+    return PdfPlainLineBreaker::layOut(utf8, description.get(), int(std::lround(width * 1024)),
+                                       nullptr)
+        .has_value();
+}
+} // namespace
+
+// The shortcut for plain text must give exactly the lines and glyphs Pango's layout gives:
+// same break opportunities, same fitting of words and trailing blanks, same glyphs and advances.
+TEST(PdfTextLayout, PlainTextShortcutLaysOutExactlyAsTheFullLayout) {
+    const QList<QFont> fonts = {
+        PdfFont::systemFontOfSize(14), PdfFont::fontWithName(QStringLiteral("Helvetica-Bold"), 10),
+        PdfFont::fontWithName(QStringLiteral("Helvetica-Oblique"), 12),
+        PdfFont::fontWithName(QStringLiteral("Helvetica-BoldOblique"), 17.5)};
+    const QList<qreal> widths = {37, 80, 151.3, 300, 606};
+    TextMaker maker(2024);
+    int texts = 0;
+    int plain = 0;
+    for (int round = 0; round < 60; ++round) {
+        for (const QFont& font : fonts) {
+            for (const qreal width : widths) {
+                const QString text = maker.text(1 + round % 7 * round);
+                SCOPED_TRACE(testing::Message()
+                             << "width " << width << " font " << font.family().toStdString()
+                             << font.bold() << font.italic() << " text " << text.toStdString());
+                const auto alignment = static_cast<PdfTextAlignment>(round % 3);
+                ++texts;
+                plain += expectSameLayout(text, font, width, alignment) ? 1 : 0;
+                if (HasFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+    // Texts longer than a window are laid out a window at a time on either path.
+    for (const qreal width : {80.0, 606.0}) {
+        const QString text = maker.text(1800);
+        ++texts;
+        plain += expectSameLayout(text, fonts.first(), width, PdfTextAlignment::Left) ? 1 : 0;
+    }
+    // Most of these texts are plain (those that are not have words wider than the narrower
+    // lines): the comparison must have exercised the shortcut.
+    EXPECT_GT(plain, texts / 2) << plain << " of " << texts;
 }
