@@ -260,3 +260,29 @@ TEST(PdfTextLayout, PlainTextShortcutLaysOutExactlyAsTheFullLayout) {
     // lines): the comparison must have exercised the shortcut.
     EXPECT_GT(plain, texts / 2) << plain << " of " << texts;
 }
+
+// Widths that end exactly at, just before and just after a word or its trailing blanks, where the
+// fitting rule decides whether blanks and the next word stay on the line.
+TEST(PdfTextLayout, PlainTextShortcutFitsWordsAndBlanksAtExactWidthsAsTheFullLayout) {
+    const QFont font = PdfFont::systemFontOfSize(14);
+    const QStringList texts = {QStringLiteral("alpha beta gamma delta"),
+                               QStringLiteral("alpha  beta   gamma    "),
+                               QStringLiteral("one, two; three \"four\" five-six seven/eight"),
+                               QStringLiteral("end of paragraph \nnext  \n  indented line ")};
+    for (const QString& text : texts) {
+        for (qsizetype cut = 1; cut <= text.size(); ++cut) {
+            const qreal exact =
+                PdfTextLayout(text.left(cut), font, 10000, PdfTextAlignment::Left, false)
+                    .lines()
+                    .at(0)
+                    .width;
+            for (const qreal width : {exact - 1.0 / 1024, exact, exact + 1.0 / 1024}) {
+                SCOPED_TRACE(testing::Message() << text.toStdString() << " cut " << cut);
+                expectSameLayout(text, font, width, PdfTextAlignment::Right);
+                if (HasFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+}
