@@ -16,6 +16,22 @@ struct CachedGlyph {
     int advance = 0;   // Pango units
 };
 
+bool plainScript(int script) {
+    switch (script) {
+    case G_UNICODE_SCRIPT_COMMON:
+    case G_UNICODE_SCRIPT_LATIN:
+    case G_UNICODE_SCRIPT_GREEK:
+    case G_UNICODE_SCRIPT_CYRILLIC:
+    case G_UNICODE_SCRIPT_HAN:
+    case G_UNICODE_SCRIPT_HIRAGANA:
+    case G_UNICODE_SCRIPT_KATAKANA:
+    case G_UNICODE_SCRIPT_HANGUL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A character that shapes on its own: no mark, joiner, control or format character, nothing
 // that pairs with a neighbour (flags, skin tones, hyphenation points), in a script whose letters
 // are set without contextual forms.
@@ -38,20 +54,7 @@ bool plainCharacter(gunichar c) {
     if (c == 0x2027 || (c >= 0x1F1E6 && c <= 0x1F1FF) || (c >= 0x1F3FB && c <= 0x1F3FF)) {
         return false;
     }
-    switch (g_unichar_get_script(c)) {
-    case G_UNICODE_SCRIPT_COMMON:
-    case G_UNICODE_SCRIPT_LATIN:
-    case G_UNICODE_SCRIPT_GREEK:
-    case G_UNICODE_SCRIPT_CYRILLIC:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool plainScript(int script) {
-    return script == PANGO_SCRIPT_COMMON || script == PANGO_SCRIPT_LATIN ||
-           script == PANGO_SCRIPT_GREEK || script == PANGO_SCRIPT_CYRILLIC;
+    return plainScript(g_unichar_get_script(c));
 }
 
 // Glyphs of one font as shaped for one script and language, looked up by character.

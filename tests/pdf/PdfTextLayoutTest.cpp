@@ -99,7 +99,8 @@ TEST(PdfTextLayout, RunsReachTheMeasuredEdgesOfEachAlignment) {
 }
 
 namespace {
-// Texts of the kind messages hold: words of many lengths in Latin, Greek and Cyrillic letters,
+// Texts of the kind messages hold: words of many lengths in Latin, Greek, Cyrillic, Chinese,
+// Japanese and Korean letters,
 // punctuation, quotes, hyphens, slashes, digits, emoji, runs of blanks and line breaks.
 class TextMaker {
 public:
@@ -133,6 +134,9 @@ private:
             QStringLiteral("αβγδεζηθικλμνξοπρστυφχψωάέήίόύώΑΒΓΔΩ"),
             QStringLiteral("абвгдежзийклмнопрстуфхцчшщъыьэюяАБВГДЯ"),
             QStringLiteral("0123456789"),
+            QStringLiteral("你好明天见谢谢晚上一起吃饭我们的是不了。、"),
+            QStringLiteral("こんにちはありがとうよろしくおねがいしますカタカナー「」"),
+            QStringLiteral("안녕하세요감사합니다한국어"),
         };
         static const QStringList marks = {
             QStringLiteral(","),  QStringLiteral("."),          QStringLiteral("!"),
@@ -145,12 +149,15 @@ private:
             QStringLiteral("@"),  QStringLiteral("\U0001F600"), QStringLiteral("\U0001F44D"),
         };
         const int roll = int(random_.bounded(100));
-        const QString& alphabet = alphabets.at(roll < 40   ? 0
-                                               : roll < 60 ? 1
-                                               : roll < 68 ? 2
-                                               : roll < 78 ? 3
-                                               : roll < 90 ? 4
-                                                           : 5);
+        const QString& alphabet = alphabets.at(roll < 36   ? 0
+                                               : roll < 52 ? 1
+                                               : roll < 58 ? 2
+                                               : roll < 66 ? 3
+                                               : roll < 76 ? 4
+                                               : roll < 82 ? 5
+                                               : roll < 90 ? 6
+                                               : roll < 96 ? 7
+                                                           : 8);
         const int length = 1 + int(random_.bounded(random_.bounded(6) == 0 ? 18 : 9));
         QString word;
         for (int i = 0; i < length; ++i) {
@@ -259,6 +266,25 @@ TEST(PdfTextLayout, PlainTextShortcutLaysOutExactlyAsTheFullLayout) {
     // Most of these texts are plain (those that are not have words wider than the narrower
     // lines): the comparison must have exercised the shortcut.
     EXPECT_GT(plain, texts / 2) << plain << " of " << texts;
+}
+
+// The kinds of message text an export mostly holds all take the shortcut, with the same result.
+TEST(PdfTextLayout, PlainTextShortcutTakesCommonMessageTextsWithTheSameResult) {
+    const QStringList texts = {
+        QStringLiteral("see you tonight at the station \U0001F600 I will be late, sorry!"),
+        QStringLiteral("привет как дела увидимся завтра вечером спасибо большое"),
+        QStringLiteral("γεια σου τι κάνεις τα λέμε αύριο ευχαριστώ πολύ"),
+        QStringLiteral(
+            "你好明天见谢谢好的我们晚上一起吃饭こんにちはありがとうまた明日よろしくお願いします")
+            .repeated(6),
+        QStringLiteral("안녕하세요 감사합니다 내일 봐요"),
+        QStringLiteral("Call me at 555-0123 (or +1 202 555 0199) re: \"offer\" #42 @home 50% €3"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(
+            expectSameLayout(text, PdfFont::systemFontOfSize(14), 200, PdfTextAlignment::Left));
+    }
 }
 
 // Widths that end exactly at, just before and just after a word or its trailing blanks, where the
