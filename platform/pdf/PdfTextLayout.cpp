@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <pango/pangocairo.h>
+#include <pango/pango.h>
 
 namespace {
 // Longer texts are laid out a window at a time: the line breaker's cost grows with the square of
@@ -412,44 +412,6 @@ QSizeF PdfTextLayout::size() const {
         width = std::max(width, line.width);
     }
     return QSizeF(std::ceil(width), std::ceil(heightOfLines(0, lines_.size())));
-}
-
-void PdfTextLayout::draw(cairo_t* cairo, const QPointF& topLeft, std::size_t first,
-                         std::size_t count) const {
-    if (first >= lines_.size()) {
-        return;
-    }
-    const qreal originY = topLeft.y() - lines_[first].top;
-    std::vector<cairo_glyph_t> glyphs;
-    std::vector<cairo_text_cluster_t> clusters;
-    cairo_save(cairo);
-    for (std::size_t i = first; i < first + count && i < lines_.size(); ++i) {
-        const qreal x = topLeft.x() + placements_[i].x;
-        const qreal y = originY + lines_[i].top + baseline_;
-        for (const PdfGlyphRun& run : placements_[i].runs) {
-            cairo_scaled_font_t* font =
-                pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run.font.get()));
-            if (!font) {
-                continue;
-            }
-            cairo_set_scaled_font(cairo, font);
-            glyphs.clear();
-            qreal pen = x + run.x;
-            for (const PdfGlyphRun::Glyph& glyph : run.glyphs) {
-                glyphs.push_back({glyph.id, pen + glyph.xOffset, y + glyph.yOffset});
-                pen += glyph.advance;
-            }
-            clusters.clear();
-            for (const PdfGlyphRun::Cluster& cluster : run.clusters) {
-                clusters.push_back({cluster.bytes, cluster.glyphs});
-            }
-            cairo_show_text_glyphs(
-                cairo, run.text.constData(), static_cast<int>(run.text.size()), glyphs.data(),
-                static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
-                run.rightToLeft ? CAIRO_TEXT_CLUSTER_FLAG_BACKWARD : cairo_text_cluster_flags_t(0));
-        }
-    }
-    cairo_restore(cairo);
 }
 
 QSizeF PdfTextLayout::sizeWithFont(const QString& text, const QFont& font,

@@ -11,8 +11,6 @@
 #include <memory>
 #include <vector>
 
-using cairo_t = struct _cairo;
-
 // Text laid out into lines of a given width in PDF points: line breaks at word boundaries, inside
 // a word only when the word alone is wider than the line; "\n" starts a new line. Characters the
 // font lacks come from the installed font that has them; a character no font has is shown as the
@@ -50,9 +48,6 @@ public:
     qreal lineX(std::size_t line) const { return placements_[line].x; }
     // From the top of a line down to its baseline.
     qreal baseline() const { return baseline_; }
-    // Draws lines [first, first + count) in the current source colour with the top of line
-    // `first` at topLeft.y and the alignment applied within the layout width from topLeft.x.
-    void draw(cairo_t* cairo, const QPointF& topLeft, std::size_t first, std::size_t count) const;
 
     // The phone's measuring: the size of the text wrapped into constrainedSize.width(), the
     // height at most constrainedSize.height(). Empty text measures (0, 0).
