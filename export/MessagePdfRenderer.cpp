@@ -316,8 +316,7 @@ float MessagePdfRenderer::drawImage(const QImage& image, float y) {
     }
     const QImage scaled = ImageResizer::resizedImage(image, QSizeF(w, h));
     const QByteArray jpeg = JpegCodec::encode(scaled, kJpegQuality);
-    context_.drawJpeg(jpeg, QImage::fromData(jpeg, "jpeg"),
-                      QRectF((kPageWidth - w) / 2.0, y, w, h));
+    context_.drawJpeg(jpeg, QRectF((kPageWidth - w) / 2.0, y, w, h));
     return static_cast<float>(static_cast<double>(y) + h + kPictureGap);
 }
 

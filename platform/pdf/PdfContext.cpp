@@ -1,47 +1,46 @@
 #include "platform/pdf/PdfContext.h"
 
+#include "platform/pdf/JpegHeader.h"
+#include "platform/pdf/PdfContentStream.h"
+#include "platform/pdf/PdfEmbeddedFont.h"
+#include "platform/pdf/PdfGlyphRun.h"
+#include "platform/pdf/PdfGlyphRunWriter.h"
+#include "platform/pdf/PdfObjectWriter.h"
 #include "platform/pdf/PdfTextLayout.h"
 
 #include <QFile>
 #include <QPainterPath>
-#include <cairo-pdf.h>
+#include <cmath>
 #include <cstring>
+#include <future>
+#include <pango/pango.h>
+#include <pango/pangofc-font.h>
 
 namespace {
 QSizeF pageSizeFor(const QRectF& bounds) {
     return bounds.size().isEmpty() ? PdfContext::defaultPageBounds().size() : bounds.size();
 }
 
-cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
-    auto* file = static_cast<QFile*>(closure);
-    const auto size = static_cast<qint64>(length);
-    return file->write(reinterpret_cast<const char*>(data), size) == size
-               ? CAIRO_STATUS_SUCCESS
-               : CAIRO_STATUS_WRITE_ERROR;
+int thousandths(qreal value) {
+    return static_cast<int>(std::lround(std::clamp<qreal>(value, 0, 1) * 1000));
 }
 
-// A copy of the picture that the page may keep until the file is written.
-cairo_surface_t* pictureSurface(const QImage& image) {
-    const bool alpha = image.hasAlphaChannel();
-    const QImage converted =
-        image.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    cairo_surface_t* surface = cairo_image_surface_create(
-        alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, converted.width(), converted.height());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    cairo_surface_flush(surface);
-    unsigned char* pixels = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const auto rowBytes = static_cast<std::size_t>(converted.width()) * 4;
-    for (int y = 0; y < converted.height(); ++y) {
-        std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * stride, converted.constScanLine(y),
-                    rowBytes);
-    }
-    cairo_surface_mark_dirty(surface);
-    return surface;
+QByteArray decimal(qreal value) {
+    PdfContentStream out;
+    out.number(value);
+    return out.bytes();
 }
+
+QByteArray objectName(char prefix, int number) {
+    return QByteArray(1, prefix) + QByteArray::number(number);
+}
+
+QByteArray reference(int number) {
+    return QByteArray::number(number) + " 0 R";
+}
+
+// Pictures are smoothed when a viewer scales them, as pages have always shown them.
+const QByteArray kPictureEntries = QByteArrayLiteral("/Type/XObject/Subtype/Image");
 } // namespace
 
 PdfContext::PdfContext() = default;
@@ -56,60 +55,146 @@ bool PdfContext::begin(const QString& path) {
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return false;
     }
-    const QSizeF size = defaultPageBounds().size();
-    cairo_surface_t* surface =
-        cairo_pdf_surface_create_for_stream(writeToFile, file.get(), size.width(), size.height());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    auto writer = std::make_unique<PdfObjectWriter>(file.get());
+    if (!writer->begin()) {
         return false;
     }
     file_ = std::move(file);
-    surface_ = surface;
+    writer_ = std::move(writer);
+    content_ = std::make_unique<PdfContentStream>();
+    catalog_ = writer_->reserve();
+    pageTree_ = writer_->reserve();
+    resources_ = writer_->reserve();
     path_ = path;
     pageCount_ = 0;
     return true;
 }
 
 void PdfContext::beginPage(const QRectF& bounds) {
-    if (!surface_) {
+    if (!writer_) {
         return;
     }
-    if (cairo_) {
-        cairo_show_page(cairo_);
+    if (pageOpen_) {
+        finishPage();
     }
-    const QSizeF size = pageSizeFor(bounds);
-    cairo_pdf_surface_set_size(surface_, size.width(), size.height());
-    if (!cairo_) {
-        cairo_ = cairo_create(surface_);
-    }
+    pageSize_ = pageSizeFor(bounds);
+    pageOpen_ = true;
     ++pageCount_;
-    resetGraphicsState();
+    fillColor_ = Qt::black;
+    strokeColor_ = Qt::black;
+    lineWidth_ = 1;
+    pageFill_ = Qt::black;
+    pageStroke_ = Qt::black;
+    pageLineWidth_ = 1;
+    pageFillAlpha_ = 1000;
+    pageStrokeAlpha_ = 1000;
+    textFont_ = nullptr;
+    // Page units run downwards from the top left corner; lines meet in mitres, end squared off.
+    content_->clear();
+    content_->integer(1).integer(0).integer(0).integer(-1).integer(0).number(pageSize_.height());
+    content_->op("cm").integer(2).op("J\n");
+}
+
+// A finished page is deflated on another core while the next one is drawn. It reaches the file
+// before anything else does, so the file is the same as if it had been written at once; only one
+// page waits at a time.
+void PdfContext::finishPage() {
+    writePendingPage();
+    pending_.contents = writer_->reserve();
+    pending_.page = writer_->reserve();
+    pending_.size = pageSize_;
+    pending_.deflated = std::async(std::launch::async, [content = content_->take()] {
+        return PdfObjectWriter::deflated(content);
+    });
+    pages_.push_back(pending_.page);
+    pageOpen_ = false;
+}
+
+void PdfContext::writePendingPage() {
+    if (!pending_.deflated.valid()) {
+        return;
+    }
+    writer_->writeDeflatedStream(pending_.contents, QByteArray(), pending_.deflated.get());
+    writer_->writeObject(pending_.page, "<</Type/Page/Parent " + reference(pageTree_) +
+                                            "/MediaBox[0 0 " + decimal(pending_.size.width()) +
+                                            ' ' + decimal(pending_.size.height()) + "]/Resources " +
+                                            reference(resources_) + "/Contents " +
+                                            reference(pending_.contents) + ">>");
 }
 
 void PdfContext::end() {
-    if (cairo_) {
-        // Shown here, a last page left empty stays in the file, as every begun page does.
-        cairo_show_page(cairo_);
-        cairo_destroy(cairo_);
-        cairo_ = nullptr;
+    if (!writer_) {
+        return;
     }
-    if (surface_) {
-        cairo_surface_finish(surface_);
-        cairo_surface_destroy(surface_);
-        surface_ = nullptr;
+    // A last page left empty stays in the file, as every begun page does.
+    if (pageOpen_) {
+        finishPage();
     }
-    if (file_) {
-        file_->close();
-        file_.reset();
+    closeFile();
+}
+
+void PdfContext::closeFile() {
+    writePendingPage();
+    for (const auto& font : fonts_) {
+        font->write(*writer_);
     }
+    QByteArray resources("<</ProcSet[/PDF/Text/ImageB/ImageC]");
+    if (!fonts_.empty()) {
+        resources += "/Font<<";
+        for (const auto& font : fonts_) {
+            resources += '/' + font->name() + ' ' + reference(font->number());
+        }
+        resources += ">>";
+    }
+    if (!pictures_.empty()) {
+        resources += "/XObject<<";
+        for (const int picture : pictures_) {
+            resources += '/' + objectName('I', picture) + ' ' + reference(picture);
+        }
+        resources += ">>";
+    }
+    if (!alphaStates_.empty()) {
+        resources += "/ExtGState<<";
+        for (const auto& [alpha, index] : alphaStates_) {
+            resources += '/' + objectName('G', index) + "<</ca " + decimal(alpha.first / 1000.0) +
+                         "/CA " + decimal(alpha.second / 1000.0) + ">>";
+        }
+        resources += ">>";
+    }
+    resources += ">>";
+    writer_->writeObject(resources_, resources);
+
+    QByteArray kids;
+    kids.reserve(static_cast<qsizetype>(pages_.size()) * 10);
+    for (const int page : pages_) {
+        if (!kids.isEmpty()) {
+            kids += ' ';
+        }
+        kids += reference(page);
+    }
+    writer_->writeObject(pageTree_, "<</Type/Pages/Kids[" + kids + "]/Count " +
+                                        QByteArray::number(static_cast<qulonglong>(pages_.size())) +
+                                        ">>");
+    writer_->writeObject(catalog_, "<</Type/Catalog/Pages " + reference(pageTree_) + ">>");
+    writer_->finish(catalog_);
+    writer_.reset();
+    content_.reset();
+    file_->close();
+    file_.reset();
+    pages_.clear();
+    pictures_.clear();
+    fontUses_.clear();
+    fontsByFace_.clear();
+    fonts_.clear();
+    alphaStates_.clear();
 }
 
 bool PdfContext::isOpen() const {
-    return surface_ != nullptr;
+    return writer_ != nullptr;
 }
 
 bool PdfContext::hasPage() const {
-    return cairo_ != nullptr;
+    return pageOpen_;
 }
 
 int PdfContext::pageCount() const {
@@ -118,18 +203,6 @@ int PdfContext::pageCount() const {
 
 QString PdfContext::path() const {
     return path_;
-}
-
-void PdfContext::resetGraphicsState() {
-    fillColor_ = Qt::black;
-    strokeColor_ = Qt::black;
-    lineWidth_ = 1;
-    cairo_set_line_join(cairo_, CAIRO_LINE_JOIN_MITER);
-    cairo_set_line_cap(cairo_, CAIRO_LINE_CAP_SQUARE);
-}
-
-void PdfContext::setSource(const QColor& color) {
-    cairo_set_source_rgba(cairo_, color.redF(), color.greenF(), color.blueF(), color.alphaF());
 }
 
 void PdfContext::setFillColor(const QColor& color) {
@@ -144,58 +217,106 @@ void PdfContext::setLineWidth(qreal width) {
     lineWidth_ = width;
 }
 
-void PdfContext::strokeRect(const QRectF& rect) {
-    if (!cairo_) {
+void PdfContext::writeColor(const QColor& color, const char* op) {
+    content_->number(color.redF()).number(color.greenF()).number(color.blueF()).op(op);
+}
+
+void PdfContext::useAlpha(qreal fill, qreal stroke) {
+    const int fillAlpha = fill < 0 ? pageFillAlpha_ : thousandths(fill);
+    const int strokeAlpha = stroke < 0 ? pageStrokeAlpha_ : thousandths(stroke);
+    if (fillAlpha == pageFillAlpha_ && strokeAlpha == pageStrokeAlpha_) {
         return;
     }
-    cairo_rectangle(cairo_, rect.x(), rect.y(), rect.width(), rect.height());
-    setSource(strokeColor_);
-    cairo_set_line_width(cairo_, lineWidth_);
-    cairo_stroke(cairo_);
+    const auto key = std::make_pair(fillAlpha, strokeAlpha);
+    auto found = alphaStates_.find(key);
+    if (found == alphaStates_.end()) {
+        found = alphaStates_.emplace(key, static_cast<int>(alphaStates_.size()) + 1).first;
+    }
+    content_->op(('/' + objectName('G', found->second)).constData()).op("gs");
+    pageFillAlpha_ = fillAlpha;
+    pageStrokeAlpha_ = strokeAlpha;
+}
+
+void PdfContext::useFill() {
+    const QColor opaque =
+        QColor::fromRgbF(fillColor_.redF(), fillColor_.greenF(), fillColor_.blueF());
+    if (opaque != pageFill_) {
+        writeColor(opaque, "rg");
+        pageFill_ = opaque;
+    }
+    useAlpha(fillColor_.alphaF(), -1);
+}
+
+void PdfContext::useStroke() {
+    const QColor opaque =
+        QColor::fromRgbF(strokeColor_.redF(), strokeColor_.greenF(), strokeColor_.blueF());
+    if (opaque != pageStroke_) {
+        writeColor(opaque, "RG");
+        pageStroke_ = opaque;
+    }
+    useAlpha(-1, strokeColor_.alphaF());
+}
+
+void PdfContext::useLineWidth() {
+    if (lineWidth_ != pageLineWidth_) {
+        content_->number(lineWidth_).op("w");
+        pageLineWidth_ = lineWidth_;
+    }
+}
+
+void PdfContext::strokeRect(const QRectF& rect) {
+    if (!pageOpen_) {
+        return;
+    }
+    useStroke();
+    useLineWidth();
+    content_->number(rect.x()).number(rect.y()).number(rect.width()).number(rect.height());
+    content_->op("re").op("S\n");
 }
 
 void PdfContext::fillRect(const QRectF& rect) {
-    if (!cairo_) {
+    if (!pageOpen_) {
         return;
     }
-    cairo_rectangle(cairo_, rect.x(), rect.y(), rect.width(), rect.height());
-    setSource(fillColor_);
-    cairo_fill(cairo_);
+    useFill();
+    content_->number(rect.x()).number(rect.y()).number(rect.width()).number(rect.height());
+    content_->op("re").op("f\n");
 }
 
 void PdfContext::fillAndStrokePath(const QPainterPath& path) {
-    if (!cairo_) {
+    if (!pageOpen_) {
         return;
     }
+    useFill();
+    useStroke();
+    useLineWidth();
     QPointF subpathStart;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         if (e.isMoveTo()) {
-            cairo_move_to(cairo_, e.x, e.y);
+            content_->number(e.x).number(e.y).op("m");
             subpathStart = QPointF(e.x, e.y);
         } else if (e.isLineTo()) {
+            // A line back to where the subpath began closes it, so its corner is joined.
             if (QPointF(e.x, e.y) == subpathStart) {
-                cairo_close_path(cairo_);
+                content_->op("h");
             } else {
-                cairo_line_to(cairo_, e.x, e.y);
+                content_->number(e.x).number(e.y).op("l");
             }
         } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
             const QPainterPath::Element c2 = path.elementAt(i + 1);
             const QPainterPath::Element end = path.elementAt(i + 2);
-            cairo_curve_to(cairo_, e.x, e.y, c2.x, c2.y, end.x, end.y);
+            content_->number(e.x).number(e.y).number(c2.x).number(c2.y).number(end.x).number(end.y);
+            content_->op("c");
             i += 2;
         }
     }
-    setSource(fillColor_);
-    cairo_fill_preserve(cairo_);
-    setSource(strokeColor_);
-    cairo_set_line_width(cairo_, lineWidth_);
-    cairo_stroke(cairo_);
+    content_->op("B\n");
 }
 
 void PdfContext::drawText(const QString& text, const QRectF& rect, const QFont& font,
                           PdfTextAlignment alignment) {
-    if (!cairo_) {
+    if (!pageOpen_) {
         return;
     }
     const PdfTextLayout layout(text, font, rect.width(), alignment);
@@ -209,53 +330,176 @@ void PdfContext::drawText(const QString& text, const QRectF& rect, const QFont& 
     drawTextLayout(layout, rect.topLeft(), 0, count);
 }
 
-void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topLeft,
-                                std::size_t first, std::size_t count) {
-    if (!cairo_) {
-        return;
+const PdfContext::FontUse& PdfContext::fontFor(const std::shared_ptr<PangoFont>& font) {
+    const auto found = fontUses_.find(font.get());
+    if (found != fontUses_.end()) {
+        return found->second;
     }
-    setSource(fillColor_);
-    layout.draw(cairo_, topLeft, first, count);
+    hb_font_t* hbFont = pango_font_get_hb_font(font.get());
+    hb_face_t* face = hb_font_get_face(hbFont);
+    PdfEmbeddedFont*& embedded = fontsByFace_[face];
+    if (!embedded) {
+        const int number = writer_->reserve();
+        fonts_.push_back(std::make_unique<PdfEmbeddedFont>(face, number, objectName('F', number)));
+        embedded = fonts_.back().get();
+    }
+    PangoFontDescription* description = pango_font_describe_with_absolute_size(font.get());
+    const qreal size =
+        static_cast<qreal>(pango_font_description_get_size(description)) / PANGO_SCALE;
+    pango_font_description_free(description);
+    FontUse use{font, embedded, size};
+    // Fontconfig slants an upright face for an italic style it lacks; the page slants it alike.
+    if (PANGO_IS_FC_FONT(font.get())) {
+        FcMatrix* matrix = nullptr;
+        if (FcPatternGetMatrix(pango_fc_font_get_pattern(PANGO_FC_FONT(font.get())), FC_MATRIX, 0,
+                               &matrix) == FcResultMatch &&
+            matrix) {
+            use.xx = matrix->xx;
+            use.yx = matrix->yx;
+            use.xy = matrix->xy;
+            use.yy = matrix->yy;
+        }
+    }
+    return fontUses_.emplace(font.get(), use).first->second;
 }
 
-void PdfContext::paintPicture(cairo_surface_t* picture, const QRectF& rect) {
-    const int width = cairo_image_surface_get_width(picture);
-    const int height = cairo_image_surface_get_height(picture);
-    cairo_save(cairo_);
-    cairo_translate(cairo_, rect.x(), rect.y());
-    cairo_scale(cairo_, rect.width() / width, rect.height() / height);
-    cairo_set_source_surface(cairo_, picture, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cairo_), CAIRO_FILTER_GOOD);
-    cairo_paint(cairo_);
-    cairo_restore(cairo_);
+void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topLeft,
+                                std::size_t first, std::size_t count) {
+    if (!pageOpen_ || first >= layout.lines().size()) {
+        return;
+    }
+    useFill();
+    const qreal originY = topLeft.y() - layout.lines()[first].top;
+    PdfGlyphRunWriter runWriter(*content_);
+    bool begun = false;
+    for (std::size_t i = first; i < first + count && i < layout.lines().size(); ++i) {
+        const qreal x = topLeft.x() + layout.lineX(i);
+        const qreal y = originY + layout.lines()[i].top + layout.baseline();
+        for (const PdfGlyphRun& run : layout.runs(i)) {
+            if (run.glyphs.empty() || !run.font) {
+                continue;
+            }
+            const FontUse& use = fontFor(run.font);
+            if (!begun) {
+                content_->op("BT");
+                textFont_ = nullptr;
+                begun = true;
+            }
+            if (use.embedded != textFont_ || use.size != textSize_) {
+                content_->op(('/' + use.embedded->name()).constData()).number(use.size).op("Tf");
+                textFont_ = use.embedded;
+                textSize_ = use.size;
+            }
+            // The text matrix turns glyphs upright on the downward page.
+            content_->number(use.xx).number(-use.yx).number(use.xy).number(-use.yy);
+            content_->number(x + run.x).number(y).op("Tm");
+            runWriter.write(run, *use.embedded, use.size);
+        }
+    }
+    if (begun) {
+        content_->op("ET\n");
+    }
+}
+
+void PdfContext::placePicture(int object, const QRectF& rect) {
+    pictures_.push_back(object);
+    useAlpha(1, -1);
+    content_->op("q").number(rect.width()).integer(0).integer(0).number(-rect.height());
+    content_->number(rect.x()).number(rect.y() + rect.height()).op("cm");
+    content_->op(('/' + objectName('I', object)).constData()).op("Do").op("Q\n");
 }
 
 void PdfContext::drawImage(const QImage& image, const QRectF& rect) {
-    if (!cairo_ || image.isNull()) {
+    if (!pageOpen_ || image.isNull()) {
         return;
     }
-    if (cairo_surface_t* picture = pictureSurface(image)) {
-        paintPicture(picture, rect);
-        cairo_surface_destroy(picture);
+    const int width = image.width();
+    const int height = image.height();
+    const QByteArray size = "/Width " + QByteArray::number(width) + "/Height " +
+                            QByteArray::number(height) + "/BitsPerComponent 8/Interpolate true";
+    QByteArray colour(static_cast<qsizetype>(width) * height * 3, Qt::Uninitialized);
+    QByteArray alpha;
+    bool translucent = false;
+    if (image.hasAlphaChannel()) {
+        const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+        alpha = QByteArray(static_cast<qsizetype>(width) * height, Qt::Uninitialized);
+        char* rgb = colour.data();
+        char* a = alpha.data();
+        for (int y = 0; y < height; ++y) {
+            const uchar* line = rgba.constScanLine(y);
+            for (int x = 0; x < width; ++x, line += 4) {
+                *rgb++ = static_cast<char>(line[0]);
+                *rgb++ = static_cast<char>(line[1]);
+                *rgb++ = static_cast<char>(line[2]);
+                *a++ = static_cast<char>(line[3]);
+                translucent = translucent || line[3] != 255;
+            }
+        }
+    } else {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+        const auto rowBytes = static_cast<std::size_t>(width) * 3;
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(colour.data() + static_cast<std::ptrdiff_t>(y) * width * 3,
+                        rgb.constScanLine(y), rowBytes);
+        }
     }
+    QByteArray mask;
+    writePendingPage();
+    if (translucent) {
+        const int maskObject = writer_->reserve();
+        writer_->writeStream(maskObject, kPictureEntries + size + "/ColorSpace/DeviceGray", alpha);
+        mask = "/SMask " + reference(maskObject);
+    }
+    const int object = writer_->reserve();
+    writer_->writeStream(object, kPictureEntries + size + "/ColorSpace/DeviceRGB" + mask, colour);
+    placePicture(object, rect);
+}
+
+bool PdfContext::drawJpegData(const QByteArray& jpeg, const QRectF& rect) {
+    const JpegHeader header = JpegHeader::read(jpeg);
+    if (!header.isValid()) {
+        return false;
+    }
+    QByteArray space;
+    switch (header.components) {
+    case 1:
+        space = "/ColorSpace/DeviceGray";
+        break;
+    case 3:
+        space = "/ColorSpace/DeviceRGB";
+        break;
+    case 4:
+        space = header.adobe ? "/ColorSpace/DeviceCMYK/Decode[1 0 1 0 1 0 1 0]"
+                             : "/ColorSpace/DeviceCMYK";
+        break;
+    default:
+        return false;
+    }
+    writePendingPage();
+    const int object = writer_->reserve();
+    writer_->writeStream(object,
+                         kPictureEntries + "/Width " + QByteArray::number(header.size.width()) +
+                             "/Height " + QByteArray::number(header.size.height()) +
+                             "/BitsPerComponent 8/Interpolate true" + space,
+                         jpeg, "DCTDecode");
+    placePicture(object, rect);
+    return true;
 }
 
 void PdfContext::drawJpeg(const QByteArray& jpeg, const QImage& decoded, const QRectF& rect) {
-    if (!cairo_ || decoded.isNull()) {
+    if (!pageOpen_ || decoded.isNull()) {
         return;
     }
-    cairo_surface_t* picture = pictureSurface(decoded);
-    if (!picture) {
+    if (!drawJpegData(jpeg, rect)) {
+        drawImage(decoded, rect);
+    }
+}
+
+void PdfContext::drawJpeg(const QByteArray& jpeg, const QRectF& rect) {
+    if (!pageOpen_ || jpeg.isEmpty()) {
         return;
     }
-    if (!jpeg.isEmpty()) {
-        auto* data = new QByteArray(jpeg);
-        cairo_surface_set_mime_data(
-            picture, CAIRO_MIME_TYPE_JPEG,
-            reinterpret_cast<const unsigned char*>(data->constData()),
-            static_cast<unsigned long>(data->size()),
-            [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, data);
+    if (!drawJpegData(jpeg, rect)) {
+        drawImage(QImage::fromData(jpeg, "jpeg"), rect);
     }
-    paintPicture(picture, rect);
-    cairo_surface_destroy(picture);
 }

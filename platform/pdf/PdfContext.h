@@ -7,14 +7,21 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <future>
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class QByteArray;
 class QFile;
 class QPainterPath;
+class PdfContentStream;
+class PdfEmbeddedFont;
+class PdfObjectWriter;
 class PdfTextLayout;
-using cairo_t = struct _cairo;
-using cairo_surface_t = struct _cairo_surface;
+struct PdfGlyphRun;
+using PangoFont = struct _PangoFont;
 
 // A PDF file being written, one page at a time: the phone's PDF graphics context. Units are PDF
 // points, the origin is the top left corner of the page and y grows downwards. Text is written
@@ -66,18 +73,68 @@ public:
     // A JPEG picture placed as its own data (no second compression); decoded is the same
     // picture decoded, for the page's size and transparency.
     void drawJpeg(const QByteArray& jpeg, const QImage& decoded, const QRectF& rect);
+    // The same, with the picture's size read from the JPEG data; decoded only when the data
+    // cannot be placed as it is.
+    void drawJpeg(const QByteArray& jpeg, const QRectF& rect);
 
 private:
-    void resetGraphicsState();
-    void setSource(const QColor& color);
-    void paintPicture(cairo_surface_t* picture, const QRectF& rect);
+    struct FontUse {
+        std::shared_ptr<PangoFont> font; // held so the key stays this font
+        PdfEmbeddedFont* embedded = nullptr;
+        qreal size = 0;
+        // The font's own matrix: a slant or a stretch made for a style the font file lacks.
+        qreal xx = 1;
+        qreal yx = 0;
+        qreal xy = 0;
+        qreal yy = 1;
+    };
+
+    struct PendingPage {
+        std::future<QByteArray> deflated; // the page's operators
+        int contents = 0;
+        int page = 0;
+        QSizeF size;
+    };
+
+    void finishPage();
+    void writePendingPage();
+    void closeFile();
+    void useFill();
+    void useStroke();
+    void useLineWidth();
+    void useAlpha(qreal fill, qreal stroke);
+    void writeColor(const QColor& color, const char* op);
+    const FontUse& fontFor(const std::shared_ptr<PangoFont>& font);
+    void placePicture(int object, const QRectF& rect);
+    bool drawJpegData(const QByteArray& jpeg, const QRectF& rect);
 
     std::unique_ptr<QFile> file_;
-    cairo_surface_t* surface_ = nullptr;
-    cairo_t* cairo_ = nullptr;
+    std::unique_ptr<PdfObjectWriter> writer_;
+    std::unique_ptr<PdfContentStream> content_;
+    bool pageOpen_ = false;
+    QSizeF pageSize_;
     QString path_;
     int pageCount_ = 0;
+    int catalog_ = 0;
+    int pageTree_ = 0;
+    int resources_ = 0;
+    PendingPage pending_;
+    std::vector<int> pages_;
+    std::vector<int> pictures_;
+    std::vector<std::unique_ptr<PdfEmbeddedFont>> fonts_;
+    std::unordered_map<const void*, PdfEmbeddedFont*> fontsByFace_;
+    std::unordered_map<PangoFont*, FontUse> fontUses_;
+    std::map<std::pair<int, int>, int> alphaStates_; // (fill, stroke) in thousandths -> index
+
     QColor fillColor_ = Qt::black;
     QColor strokeColor_ = Qt::black;
     qreal lineWidth_ = 1;
+    // What the page's operators have set so far.
+    QColor pageFill_;
+    QColor pageStroke_;
+    qreal pageLineWidth_ = 1;
+    int pageFillAlpha_ = 1000;
+    int pageStrokeAlpha_ = 1000;
+    const PdfEmbeddedFont* textFont_ = nullptr;
+    qreal textSize_ = 0;
 };

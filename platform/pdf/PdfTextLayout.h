@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/pdf/PdfGlyphRun.h"
+#include "platform/pdf/PdfLaidOutLine.h"
 #include "platform/pdf/PdfTextAlignment.h"
 
 #include <QFont>
@@ -9,8 +10,6 @@
 #include <QString>
 #include <memory>
 #include <vector>
-
-using cairo_t = struct _cairo;
 
 // Text laid out into lines of a given width in PDF points: line breaks at word boundaries, inside
 // a word only when the word alone is wider than the line; "\n" starts a new line. Characters the
@@ -27,8 +26,11 @@ public:
         qreal width = 0; // drawn width, trailing blanks excluded
     };
 
+    // plainTextShortcut: plain left-to-right text skips shaping and is laid out from cached
+    // glyph advances, with the same result; off, every text is shaped by Pango.
     PdfTextLayout(const QString& text, const QFont& font, qreal width,
-                  PdfTextAlignment alignment = PdfTextAlignment::Left);
+                  PdfTextAlignment alignment = PdfTextAlignment::Left,
+                  bool plainTextShortcut = true);
     ~PdfTextLayout();
     PdfTextLayout(const PdfTextLayout&) = delete;
     PdfTextLayout& operator=(const PdfTextLayout&) = delete;
@@ -46,9 +48,6 @@ public:
     qreal lineX(std::size_t line) const { return placements_[line].x; }
     // From the top of a line down to its baseline.
     qreal baseline() const { return baseline_; }
-    // Draws lines [first, first + count) in the current source colour with the top of line
-    // `first` at topLeft.y and the alignment applied within the layout width from topLeft.x.
-    void draw(cairo_t* cairo, const QPointF& topLeft, std::size_t first, std::size_t count) const;
 
     // The phone's measuring: the size of the text wrapped into constrainedSize.width(), the
     // height at most constrainedSize.height(). Empty text measures (0, 0).
@@ -63,12 +62,15 @@ private:
 
     // Lays out the text from start on, a window of it at most; gives where the next window starts.
     qsizetype layOutWindow(qsizetype start);
+    std::vector<PdfLaidOutLine> shapedLines(qsizetype start, QString& window, QByteArray& utf8,
+                                            qsizetype& end);
 
     QString text_;
     qreal width_ = 0;
     qreal pitch_ = 0;
     qreal baseline_ = 0;
     PdfTextAlignment alignment_ = PdfTextAlignment::Left;
+    bool plainTextShortcut_ = true;
     std::unique_ptr<struct _PangoFontDescription, void (*)(struct _PangoFontDescription*)> font_;
     std::vector<Line> lines_;
     std::vector<Placement> placements_;

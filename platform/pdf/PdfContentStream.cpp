@@ -1,0 +1,131 @@
+#include "platform/pdf/PdfContentStream.h"
+
+#include <QString>
+#include <cmath>
+#include <utility>
+
+namespace {
+// Delimiters end the token before them; anything else needs a blank.
+bool isDelimiter(char c) {
+    return c == ' ' || c == '\n' || c == '[' || c == ']' || c == '(' || c == ')' || c == '<' ||
+           c == '>';
+}
+
+char* writeUnsigned(char* end, unsigned long long value) {
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+} // namespace
+
+void PdfContentStream::separate() {
+    if (!bytes_.isEmpty() && !isDelimiter(bytes_.back())) {
+        bytes_.append(' ');
+    }
+}
+
+PdfContentStream& PdfContentStream::integer(qint64 value) {
+    separate();
+    char buffer[24];
+    char* end = buffer + sizeof buffer;
+    const bool negative = value < 0;
+    char* begin = writeUnsigned(end, negative ? static_cast<unsigned long long>(-value)
+                                              : static_cast<unsigned long long>(value));
+    if (negative) {
+        *--begin = '-';
+    }
+    bytes_.append(begin, end - begin);
+    return *this;
+}
+
+PdfContentStream& PdfContentStream::number(qreal value) {
+    const auto thousandths = static_cast<long long>(std::llround(value * 1000));
+    if (thousandths % 1000 == 0) {
+        return integer(thousandths / 1000);
+    }
+    separate();
+    const bool negative = thousandths < 0;
+    const unsigned long long magnitude = negative ? static_cast<unsigned long long>(-thousandths)
+                                                  : static_cast<unsigned long long>(thousandths);
+    char buffer[32];
+    char* end = buffer + sizeof buffer;
+    unsigned long long fraction = magnitude % 1000;
+    int digits = 3;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
+    }
+    char* begin = end;
+    for (int i = 0; i < digits; ++i) {
+        *--begin = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    *--begin = '.';
+    begin = writeUnsigned(begin, magnitude / 1000);
+    if (negative) {
+        *--begin = '-';
+    }
+    bytes_.append(begin, end - begin);
+    return *this;
+}
+
+PdfContentStream& PdfContentStream::op(const char* text) {
+    if (text[0] != '/') {
+        separate();
+    }
+    bytes_.append(text);
+    return *this;
+}
+
+PdfContentStream& PdfContentStream::raw(const QByteArray& bytes) {
+    bytes_.append(bytes);
+    return *this;
+}
+
+PdfContentStream& PdfContentStream::raw(char c) {
+    bytes_.append(c);
+    return *this;
+}
+
+PdfContentStream& PdfContentStream::codes(const unsigned short* values, std::size_t count) {
+    bytes_.append('(');
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const char byte :
+             {static_cast<char>(values[i] >> 8), static_cast<char>(values[i] & 0xFF)}) {
+            switch (byte) {
+            case '(':
+            case ')':
+            case '\\':
+                bytes_.append('\\');
+                bytes_.append(byte);
+                break;
+            case '\r': // a bare carriage return would be read as a line feed
+                bytes_.append("\\r", 2);
+                break;
+            default:
+                bytes_.append(byte);
+            }
+        }
+    }
+    bytes_.append(')');
+    return *this;
+}
+
+PdfContentStream& PdfContentStream::textString(const QString& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    bytes_.append("<FEFF", 5);
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        const char digits[4] = {kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF],
+                                kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
+        bytes_.append(digits, 4);
+    }
+    bytes_.append('>');
+    return *this;
+}
+
+QByteArray PdfContentStream::take() {
+    return std::exchange(bytes_, QByteArray());
+}
