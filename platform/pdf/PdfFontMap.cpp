@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
+#include <unordered_map>
 
 namespace {
 const char kRejectColourFonts[] = R"(<?xml version="1.0"?>
@@ -81,4 +82,14 @@ PangoFontDescription* PdfFontMap::description(const QFont& font) {
     // Page units are points, so the size in points is the size in device units.
     pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
     return description;
+}
+
+std::shared_ptr<PangoFont> PdfFontMap::sharedFont(PangoFont* font) {
+    thread_local std::unordered_map<PangoFont*, std::shared_ptr<PangoFont>> fonts;
+    auto& shared = fonts[font];
+    if (!shared) {
+        g_object_ref(font);
+        shared = std::shared_ptr<PangoFont>(font, [](PangoFont* f) { g_object_unref(f); });
+    }
+    return shared;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QFont>
+#include <memory>
 
 using PangoContext = struct _PangoContext;
+using PangoFont = struct _PangoFont;
 using PangoFontDescription = struct _PangoFontDescription;
 
 // The fonts PDF text is laid out and drawn with: fontconfig's fonts, with fallback through every
@@ -17,4 +19,6 @@ public:
     static PangoContext* context();
     // A new description of the font at its point size; free with pango_font_description_free.
     static PangoFontDescription* description(const QFont& font);
+    // A reference to one of the calling thread's fonts, one shared reference per font.
+    static std::shared_ptr<PangoFont> sharedFont(PangoFont* font);
 };

@@ -1,12 +1,13 @@
 #include "platform/pdf/PdfTextLayout.h"
 
 #include "platform/pdf/PdfFontMap.h"
+#include "platform/pdf/PdfPlainLineBreaker.h"
 
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <pango/pango.h>
-#include <unordered_map>
 
 namespace {
 // Longer texts are laid out a window at a time: the line breaker's cost grows with the square of
@@ -210,17 +211,6 @@ std::pair<qreal, qreal> contentEdges(PangoLayoutLine* line, const char* text) {
     return {static_cast<qreal>(left) / PANGO_SCALE, static_cast<qreal>(right) / PANGO_SCALE};
 }
 
-// One reference per font and thread, shared by every run set in it.
-std::shared_ptr<PangoFont> sharedFont(PangoFont* font) {
-    thread_local std::unordered_map<PangoFont*, std::shared_ptr<PangoFont>> fonts;
-    auto& shared = fonts[font];
-    if (!shared) {
-        g_object_ref(font);
-        shared = std::shared_ptr<PangoFont>(font, [](PangoFont* f) { g_object_unref(f); });
-    }
-    return shared;
-}
-
 bool drawn(PangoGlyph glyph) {
     return glyph != PANGO_GLYPH_EMPTY && !(glyph & PANGO_GLYPH_UNKNOWN_FLAG);
 }
@@ -232,7 +222,7 @@ PdfGlyphRun glyphRun(const PangoGlyphItem* item, const char* text, int x) {
     const PangoGlyphString* glyphs = item->glyphs;
     const int n = glyphs->num_glyphs;
     PdfGlyphRun run;
-    run.font = sharedFont(item->item->analysis.font);
+    run.font = PdfFontMap::sharedFont(item->item->analysis.font);
     run.x = static_cast<qreal>(x) / PANGO_SCALE;
     run.rightToLeft = item->item->analysis.level % 2 != 0;
     run.text = QByteArray(text + item->item->offset, item->item->length);
@@ -306,8 +296,9 @@ std::vector<PdfGlyphRun> runsInReadingOrder(PangoLayoutLine* line, const char* t
 } // namespace
 
 PdfTextLayout::PdfTextLayout(const QString& text, const QFont& font, qreal width,
-                             PdfTextAlignment alignment)
+                             PdfTextAlignment alignment, bool plainTextShortcut)
     : text_(normalisedLineBreaks(text)), width_(std::max<qreal>(width, 1)), alignment_(alignment),
+      plainTextShortcut_(plainTextShortcut),
       font_(PdfFontMap::description(font), pango_font_description_free) {
     // The clone's own vertical metrics are far looser than the phone's Helvetica; lines are
     // pitched at 1.2 em with the baseline at 0.95 em, as the phone sets them.
@@ -336,6 +327,41 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
         }
     }
     QString window = text_.mid(start, end - start);
+    QByteArray utf8 = window.toUtf8();
+    const int width = static_cast<int>(std::lround(width_ * PANGO_SCALE));
+    std::optional<std::vector<PdfLaidOutLine>> plain;
+    if (plainTextShortcut_) {
+        plain = PdfPlainLineBreaker::layOut(utf8, font_.get(), width, plainLatinFeatures());
+    }
+    std::vector<PdfLaidOutLine> laidOut =
+        plain ? std::move(*plain) : shapedLines(start, window, utf8, end);
+
+    const std::size_t lineCount = laidOut.size();
+    const std::size_t kept = last || lineCount <= 1 ? lineCount : lineCount - 1;
+    Utf16Position position(utf8);
+    for (std::size_t i = 0; i < kept; ++i) {
+        PdfLaidOutLine& line = laidOut[i];
+        qreal x = -line.left;
+        if (alignment_ == PdfTextAlignment::Right) {
+            x = width_ - line.right;
+        } else if (alignment_ == PdfTextAlignment::Center) {
+            x = (width_ - line.left - line.right) / 2;
+        }
+        const qreal top = static_cast<qreal>(lines_.size()) * pitch_;
+        lines_.push_back(
+            Line{start + position.at(line.startIndex), 0, top, pitch_, line.right - line.left});
+        placements_.push_back(Placement{std::move(line.runs), x});
+    }
+    if (kept == lineCount) {
+        return end;
+    }
+    return start + position.at(laidOut[kept].startIndex);
+}
+
+// The window shaped by Pango itself: any script, fallback fonts, and characters no font has
+// replaced in the text by the replacement mark (which may shorten the window's end).
+std::vector<PdfLaidOutLine> PdfTextLayout::shapedLines(qsizetype start, QString& window,
+                                                       QByteArray& utf8, qsizetype& end) {
     const std::unique_ptr<PangoLayout, void (*)(gpointer)> owner(
         pango_layout_new(PdfFontMap::context()), g_object_unref);
     PangoLayout* layout = owner.get();
@@ -347,7 +373,6 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
     // Each paragraph takes its direction from its first letter, so the marks and digits around
     // right-to-left words stand where their writer put them; alignment stays as asked.
     pango_layout_set_auto_dir(layout, TRUE);
-    QByteArray utf8 = window.toUtf8();
     pango_layout_set_text(layout, utf8.constData(), static_cast<int>(utf8.size()));
     if (pango_layout_get_unknown_glyphs_count(layout) > 0) {
         const QString replaced = withReplacementMarks(window, unknownCharacters(layout));
@@ -361,27 +386,16 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
     }
     joinIgnorables(layout, utf8.constData());
 
+    std::vector<PdfLaidOutLine> lines;
     const int lineCount = pango_layout_get_line_count(layout);
-    const int kept = last || lineCount <= 1 ? lineCount : lineCount - 1;
-    Utf16Position position(utf8);
-    for (int i = 0; i < kept; ++i) {
+    lines.reserve(static_cast<std::size_t>(lineCount));
+    for (int i = 0; i < lineCount; ++i) {
         PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
         const auto [left, right] = contentEdges(line, utf8.constData());
-        qreal x = -left;
-        if (alignment_ == PdfTextAlignment::Right) {
-            x = width_ - right;
-        } else if (alignment_ == PdfTextAlignment::Center) {
-            x = (width_ - left - right) / 2;
-        }
-        const qreal top = static_cast<qreal>(lines_.size()) * pitch_;
-        lines_.push_back(
-            Line{start + position.at(line->start_index), 0, top, pitch_, right - left});
-        placements_.push_back(Placement{runsInReadingOrder(line, utf8.constData()), x});
+        lines.push_back(PdfLaidOutLine{line->start_index,
+                                       runsInReadingOrder(line, utf8.constData()), left, right});
     }
-    if (kept == lineCount) {
-        return end;
-    }
-    return start + position.at(pango_layout_get_line_readonly(layout, kept)->start_index);
+    return lines;
 }
 
 qreal PdfTextLayout::heightOfLines(std::size_t first, std::size_t count) const {

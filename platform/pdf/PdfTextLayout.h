@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/pdf/PdfGlyphRun.h"
+#include "platform/pdf/PdfLaidOutLine.h"
 #include "platform/pdf/PdfTextAlignment.h"
 
 #include <QFont>
@@ -25,8 +26,11 @@ public:
         qreal width = 0; // drawn width, trailing blanks excluded
     };
 
+    // plainTextShortcut: plain left-to-right text skips shaping and is laid out from cached
+    // glyph advances, with the same result; off, every text is shaped by Pango.
     PdfTextLayout(const QString& text, const QFont& font, qreal width,
-                  PdfTextAlignment alignment = PdfTextAlignment::Left);
+                  PdfTextAlignment alignment = PdfTextAlignment::Left,
+                  bool plainTextShortcut = true);
     ~PdfTextLayout();
     PdfTextLayout(const PdfTextLayout&) = delete;
     PdfTextLayout& operator=(const PdfTextLayout&) = delete;
@@ -58,12 +62,15 @@ private:
 
     // Lays out the text from start on, a window of it at most; gives where the next window starts.
     qsizetype layOutWindow(qsizetype start);
+    std::vector<PdfLaidOutLine> shapedLines(qsizetype start, QString& window, QByteArray& utf8,
+                                            qsizetype& end);
 
     QString text_;
     qreal width_ = 0;
     qreal pitch_ = 0;
     qreal baseline_ = 0;
     PdfTextAlignment alignment_ = PdfTextAlignment::Left;
+    bool plainTextShortcut_ = true;
     std::unique_ptr<struct _PangoFontDescription, void (*)(struct _PangoFontDescription*)> font_;
     std::vector<Line> lines_;
     std::vector<Placement> placements_;

@@ -1,9 +1,14 @@
 #include "platform/pdf/PdfTextLayout.h"
 
 #include "platform/pdf/PdfFont.h"
+#include "platform/pdf/PdfFontMap.h"
+#include "platform/pdf/PdfPlainLineBreaker.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <pango/pango.h>
 
 namespace {
 QFont body() {
@@ -89,6 +94,221 @@ TEST(PdfTextLayout, RunsReachTheMeasuredEdgesOfEachAlignment) {
             EXPECT_NEAR(start, expectedStart, 0.01) << i;
             // The drawn extent includes the blank that ends a wrapped line.
             EXPECT_GE(right - left + 0.01, width) << i;
+        }
+    }
+}
+
+namespace {
+// Texts of the kind messages hold: words of many lengths in Latin, Greek, Cyrillic, Chinese,
+// Japanese and Korean letters,
+// punctuation, quotes, hyphens, slashes, digits, emoji, runs of blanks and line breaks.
+class TextMaker {
+public:
+    explicit TextMaker(quint32 seed) : random_(seed) {}
+
+    QString text(int words) {
+        QString text;
+        if (random_.bounded(8) == 0) {
+            text += u' ';
+        }
+        for (int i = 0; i < words; ++i) {
+            text += word();
+            const int gap = int(random_.bounded(40));
+            text += gap == 0   ? QStringLiteral("\n")
+                    : gap == 1 ? QStringLiteral("  ")
+                    : gap == 2 ? QStringLiteral("\n\n")
+                               : QStringLiteral(" ");
+        }
+        if (random_.bounded(3) == 0) {
+            text.chop(1);
+        }
+        return text;
+    }
+
+private:
+    QString word() {
+        static const QStringList alphabets = {
+            QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+            QStringLiteral("etaoinshrdlucmfwyp"),
+            QStringLiteral("éèêëàâäôöüûçñßøåæœ"),
+            QStringLiteral("αβγδεζηθικλμνξοπρστυφχψωάέήίόύώΑΒΓΔΩ"),
+            QStringLiteral("абвгдежзийклмнопрстуфхцчшщъыьэюяАБВГДЯ"),
+            QStringLiteral("0123456789"),
+            QStringLiteral("你好明天见谢谢晚上一起吃饭我们的是不了。、"),
+            QStringLiteral("こんにちはありがとうよろしくおねがいしますカタカナー「」"),
+            QStringLiteral("안녕하세요감사합니다한국어"),
+        };
+        static const QStringList marks = {
+            QStringLiteral(","),  QStringLiteral("."),          QStringLiteral("!"),
+            QStringLiteral("?"),  QStringLiteral(":"),          QStringLiteral(";"),
+            QStringLiteral("\""), QStringLiteral("'"),          QStringLiteral("-"),
+            QStringLiteral("/"),  QStringLiteral("—"),          QStringLiteral("…"),
+            QStringLiteral("("),  QStringLiteral(")"),          QStringLiteral("“"),
+            QStringLiteral("”"),  QStringLiteral("«"),          QStringLiteral("»"),
+            QStringLiteral("%"),  QStringLiteral("€"),          QStringLiteral("&"),
+            QStringLiteral("@"),  QStringLiteral("\U0001F600"), QStringLiteral("\U0001F44D"),
+        };
+        const int roll = int(random_.bounded(100));
+        const QString& alphabet = alphabets.at(roll < 36   ? 0
+                                               : roll < 52 ? 1
+                                               : roll < 58 ? 2
+                                               : roll < 66 ? 3
+                                               : roll < 76 ? 4
+                                               : roll < 82 ? 5
+                                               : roll < 90 ? 6
+                                               : roll < 96 ? 7
+                                                           : 8);
+        const int length = 1 + int(random_.bounded(random_.bounded(6) == 0 ? 18 : 9));
+        QString word;
+        for (int i = 0; i < length; ++i) {
+            word += alphabet.at(int(random_.bounded(qsizetype(alphabet.size()))));
+            if (random_.bounded(14) == 0) {
+                word += marks.at(int(random_.bounded(qsizetype(marks.size()))));
+            }
+        }
+        if (random_.bounded(5) == 0) {
+            word += marks.at(int(random_.bounded(qsizetype(marks.size()))));
+        }
+        if (random_.bounded(12) == 0) {
+            word.prepend(marks.at(int(random_.bounded(qsizetype(marks.size())))));
+        }
+        return word;
+    }
+
+    QRandomGenerator random_;
+};
+
+void expectSameRuns(const std::vector<PdfGlyphRun>& plain, const std::vector<PdfGlyphRun>& shaped) {
+    ASSERT_EQ(plain.size(), shaped.size());
+    for (std::size_t r = 0; r < plain.size(); ++r) {
+        const PdfGlyphRun& a = plain[r];
+        const PdfGlyphRun& b = shaped[r];
+        EXPECT_EQ(a.font.get(), b.font.get()) << "run " << r;
+        EXPECT_EQ(a.x, b.x) << "run " << r;
+        EXPECT_EQ(a.text, b.text) << "run " << r;
+        EXPECT_EQ(a.rightToLeft, b.rightToLeft);
+        ASSERT_EQ(a.glyphs.size(), b.glyphs.size()) << "run " << r << " " << a.text.toStdString();
+        for (std::size_t g = 0; g < a.glyphs.size(); ++g) {
+            EXPECT_EQ(a.glyphs[g].id, b.glyphs[g].id) << "glyph " << g;
+            EXPECT_EQ(a.glyphs[g].advance, b.glyphs[g].advance) << "glyph " << g;
+            EXPECT_EQ(a.glyphs[g].xOffset, b.glyphs[g].xOffset);
+            EXPECT_EQ(a.glyphs[g].yOffset, b.glyphs[g].yOffset);
+        }
+        ASSERT_EQ(a.clusters.size(), b.clusters.size()) << "run " << r;
+        for (std::size_t c = 0; c < a.clusters.size(); ++c) {
+            EXPECT_EQ(a.clusters[c].bytes, b.clusters[c].bytes) << "cluster " << c;
+            EXPECT_EQ(a.clusters[c].glyphs, b.clusters[c].glyphs) << "cluster " << c;
+        }
+    }
+}
+
+// Lays the text out with and without the plain-text shortcut and expects the same lines and
+// runs; gives whether the shortcut could take the text at all.
+bool expectSameLayout(const QString& text, const QFont& font, qreal width,
+                      PdfTextAlignment alignment) {
+    const PdfTextLayout plain(text, font, width, alignment, true);
+    const PdfTextLayout shaped(text, font, width, alignment, false);
+    EXPECT_EQ(plain.text(), shaped.text());
+    EXPECT_EQ(plain.lines().size(), shaped.lines().size());
+    for (std::size_t i = 0; i < std::min(plain.lines().size(), shaped.lines().size()); ++i) {
+        SCOPED_TRACE(testing::Message() << "line " << i);
+        const auto& a = plain.lines()[i];
+        const auto& b = shaped.lines()[i];
+        EXPECT_EQ(a.start, b.start);
+        EXPECT_EQ(a.length, b.length);
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.top, b.top);
+        EXPECT_EQ(plain.lineX(i), shaped.lineX(i));
+        expectSameRuns(plain.runs(i), shaped.runs(i));
+    }
+    const QByteArray utf8 = text.left(4096).toUtf8();
+    std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description(
+        PdfFontMap::description(font), pango_font_description_free);
+    return PdfPlainLineBreaker::layOut(utf8, description.get(), int(std::lround(width * 1024)),
+                                       nullptr)
+        .has_value();
+}
+} // namespace
+
+// The shortcut for plain text must give exactly the lines and glyphs Pango's layout gives:
+// same break opportunities, same fitting of words and trailing blanks, same glyphs and advances.
+TEST(PdfTextLayout, PlainTextShortcutLaysOutExactlyAsTheFullLayout) {
+    const QList<QFont> fonts = {
+        PdfFont::systemFontOfSize(14), PdfFont::fontWithName(QStringLiteral("Helvetica-Bold"), 10),
+        PdfFont::fontWithName(QStringLiteral("Helvetica-Oblique"), 12),
+        PdfFont::fontWithName(QStringLiteral("Helvetica-BoldOblique"), 17.5)};
+    const QList<qreal> widths = {37, 80, 151.3, 300, 606};
+    TextMaker maker(2024);
+    int texts = 0;
+    int plain = 0;
+    for (int round = 0; round < 60; ++round) {
+        for (const QFont& font : fonts) {
+            for (const qreal width : widths) {
+                const QString text = maker.text(1 + round % 7 * round);
+                SCOPED_TRACE(testing::Message()
+                             << "width " << width << " font " << font.family().toStdString()
+                             << font.bold() << font.italic() << " text " << text.toStdString());
+                const auto alignment = static_cast<PdfTextAlignment>(round % 3);
+                ++texts;
+                plain += expectSameLayout(text, font, width, alignment) ? 1 : 0;
+                if (HasFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+    // Texts longer than a window are laid out a window at a time on either path.
+    for (const qreal width : {80.0, 606.0}) {
+        const QString text = maker.text(1800);
+        ++texts;
+        plain += expectSameLayout(text, fonts.first(), width, PdfTextAlignment::Left) ? 1 : 0;
+    }
+    // Most of these texts are plain (those that are not have words wider than the narrower
+    // lines): the comparison must have exercised the shortcut.
+    EXPECT_GT(plain, texts / 2) << plain << " of " << texts;
+}
+
+// The kinds of message text an export mostly holds all take the shortcut, with the same result.
+TEST(PdfTextLayout, PlainTextShortcutTakesCommonMessageTextsWithTheSameResult) {
+    const QStringList texts = {
+        QStringLiteral("see you tonight at the station \U0001F600 I will be late, sorry!"),
+        QStringLiteral("привет как дела увидимся завтра вечером спасибо большое"),
+        QStringLiteral("γεια σου τι κάνεις τα λέμε αύριο ευχαριστώ πολύ"),
+        QStringLiteral(
+            "你好明天见谢谢好的我们晚上一起吃饭こんにちはありがとうまた明日よろしくお願いします")
+            .repeated(6),
+        QStringLiteral("안녕하세요 감사합니다 내일 봐요"),
+        QStringLiteral("Call me at 555-0123 (or +1 202 555 0199) re: \"offer\" #42 @home 50% €3"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(
+            expectSameLayout(text, PdfFont::systemFontOfSize(14), 200, PdfTextAlignment::Left));
+    }
+}
+
+// Widths that end exactly at, just before and just after a word or its trailing blanks, where the
+// fitting rule decides whether blanks and the next word stay on the line.
+TEST(PdfTextLayout, PlainTextShortcutFitsWordsAndBlanksAtExactWidthsAsTheFullLayout) {
+    const QFont font = PdfFont::systemFontOfSize(14);
+    const QStringList texts = {QStringLiteral("alpha beta gamma delta"),
+                               QStringLiteral("alpha  beta   gamma    "),
+                               QStringLiteral("one, two; three \"four\" five-six seven/eight"),
+                               QStringLiteral("end of paragraph \nnext  \n  indented line ")};
+    for (const QString& text : texts) {
+        for (qsizetype cut = 1; cut <= text.size(); ++cut) {
+            const qreal exact =
+                PdfTextLayout(text.left(cut), font, 10000, PdfTextAlignment::Left, false)
+                    .lines()
+                    .at(0)
+                    .width;
+            for (const qreal width : {exact - 1.0 / 1024, exact, exact + 1.0 / 1024}) {
+                SCOPED_TRACE(testing::Message() << text.toStdString() << " cut " << cut);
+                expectSameLayout(text, font, width, PdfTextAlignment::Right);
+                if (HasFailure()) {
+                    return;
+                }
+            }
         }
     }
 }

@@ -1,0 +1,529 @@
+#include "platform/pdf/PdfPlainLineBreaker.h"
+
+#include "platform/pdf/PdfFontMap.h"
+
+#include <algorithm>
+#include <functional>
+#include <pango/pangocairo.h>
+#include <unordered_map>
+
+namespace {
+constexpr int kUnknown = -2;
+constexpr int kNotPlain = -1;
+
+struct CachedGlyph {
+    int id = kUnknown; // kNotPlain when the character needs real shaping in this font
+    int advance = 0;   // Pango units
+};
+
+bool plainScript(int script) {
+    switch (script) {
+    case G_UNICODE_SCRIPT_COMMON:
+    case G_UNICODE_SCRIPT_LATIN:
+    case G_UNICODE_SCRIPT_GREEK:
+    case G_UNICODE_SCRIPT_CYRILLIC:
+    case G_UNICODE_SCRIPT_HAN:
+    case G_UNICODE_SCRIPT_HIRAGANA:
+    case G_UNICODE_SCRIPT_KATAKANA:
+    case G_UNICODE_SCRIPT_HANGUL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A character that shapes on its own: no mark, joiner, control or format character, nothing
+// that pairs with a neighbour (flags, skin tones, hyphenation points), in a script whose letters
+// are set without contextual forms.
+bool plainCharacter(gunichar c) {
+    switch (g_unichar_type(c)) {
+    case G_UNICODE_CONTROL:
+    case G_UNICODE_FORMAT:
+    case G_UNICODE_UNASSIGNED:
+    case G_UNICODE_PRIVATE_USE:
+    case G_UNICODE_SURROGATE:
+    case G_UNICODE_SPACING_MARK:
+    case G_UNICODE_ENCLOSING_MARK:
+    case G_UNICODE_NON_SPACING_MARK:
+    case G_UNICODE_LINE_SEPARATOR:
+    case G_UNICODE_PARAGRAPH_SEPARATOR:
+        return false;
+    default:
+        break;
+    }
+    if (c == 0x2027 || (c >= 0x1F1E6 && c <= 0x1F1FF) || (c >= 0x1F3FB && c <= 0x1F3FF)) {
+        return false;
+    }
+    return plainScript(g_unichar_get_script(c));
+}
+
+// Glyphs of one font as shaped for one script and language, looked up by character.
+class GlyphTable {
+public:
+    explicit GlyphTable(std::shared_ptr<PangoFont> font) : font_(std::move(font)) {}
+
+    CachedGlyph glyph(gunichar c, const PangoAnalysis& analysis) {
+        CachedGlyph* slot = c < kLow ? &low_[c] : &high_[c];
+        if (slot->id == kUnknown) {
+            *slot = shapedAlone(c, analysis);
+        }
+        return *slot;
+    }
+
+private:
+    static constexpr gunichar kLow = 0x800;
+
+    // With kerning and ligatures off, a plain character's glyph and advance are those it has
+    // when shaped alone.
+    static CachedGlyph shapedAlone(gunichar c, const PangoAnalysis& analysis) {
+        char text[8];
+        const int length = g_unichar_to_utf8(c, text);
+        PangoGlyphString* glyphs = pango_glyph_string_new();
+        pango_shape_with_flags(text, length, text, length, &analysis, glyphs, PANGO_SHAPE_NONE);
+        CachedGlyph result{kNotPlain, 0};
+        if (glyphs->num_glyphs == 1) {
+            const PangoGlyphInfo& info = glyphs->glyphs[0];
+            if (info.glyph != PANGO_GLYPH_EMPTY && !(info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) &&
+                info.geometry.x_offset == 0 && info.geometry.y_offset == 0 &&
+                glyphs->log_clusters[0] == 0 && info.glyph <= 0x7FFFFFFF) {
+                result = {static_cast<int>(info.glyph), info.geometry.width};
+            }
+        }
+        pango_glyph_string_free(glyphs);
+        return result;
+    }
+
+    std::shared_ptr<PangoFont> font_; // keeps the font, and so its address, alive
+    CachedGlyph low_[kLow];
+    std::unordered_map<gunichar, CachedGlyph> high_;
+};
+
+struct TableKey {
+    PangoFont* font;
+    int script;
+    PangoLanguage* language;
+    bool operator==(const TableKey& other) const {
+        return font == other.font && script == other.script && language == other.language;
+    }
+};
+
+struct TableKeyHash {
+    std::size_t operator()(const TableKey& key) const {
+        return std::hash<const void*>()(key.font) ^ (std::hash<const void*>()(key.language) << 1) ^
+               static_cast<std::size_t>(key.script) * 0x9E3779B9u;
+    }
+};
+
+GlyphTable& glyphTable(const PangoAnalysis& analysis) {
+    thread_local std::unordered_map<TableKey, std::unique_ptr<GlyphTable>, TableKeyHash> tables;
+    auto& table = tables[TableKey{analysis.font, analysis.script, analysis.language}];
+    if (!table) {
+        table = std::make_unique<GlyphTable>(PdfFontMap::sharedFont(analysis.font));
+    }
+    return *table;
+}
+
+// How far from the line's end the layout stops looking closely at break opportunities.
+int safeDistance(const PangoAnalysis& analysis) {
+    thread_local std::unordered_map<TableKey, int, TableKeyHash> distances;
+    const TableKey key{analysis.font, PANGO_SCRIPT_COMMON, analysis.language};
+    const auto found = distances.find(key);
+    if (found != distances.end()) {
+        return found->second;
+    }
+    PdfFontMap::sharedFont(analysis.font); // the key's address stays the font's
+    PangoFontMetrics* metrics = pango_font_get_metrics(analysis.font, analysis.language);
+    const int distance = pango_font_metrics_get_approximate_char_width(metrics) * 3;
+    pango_font_metrics_unref(metrics);
+    distances.emplace(key, distance);
+    return distance;
+}
+
+// The layout's line filling, for items whose characters each have one glyph of fixed advance.
+class Breaker {
+public:
+    Breaker(const QByteArray& utf8, int width)
+        : text_(utf8.constData()), length_(static_cast<int>(utf8.size())), width_(width) {}
+    ~Breaker() {
+        for (PangoItem* item : items_) {
+            pango_item_free(item);
+        }
+    }
+    Breaker(const Breaker&) = delete;
+    Breaker& operator=(const Breaker&) = delete;
+
+    bool layOut(const PangoFontDescription* font, PangoAttrList* features);
+    std::vector<PdfLaidOutLine> takeLines() { return std::move(lines_); }
+
+private:
+    // Characters [start, end) of items_[item].
+    struct Range {
+        std::size_t item = 0;
+        int start = 0;
+        int end = 0;
+    };
+    enum class Fit { None, Some, All, Empty };
+
+    bool scan();
+    bool layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
+                         PangoAttrList* itemizeAttributes, PangoAttrList* features);
+    bool fillLine(std::vector<Range>& queue, std::size_t& head);
+    bool fit(Range& item, bool forceFit, bool noBreakAtEnd, bool isLastItem,
+             std::vector<Range>& line, Fit& result);
+    void addLine(const std::vector<Range>& line, int lineStart, int lineEnd, bool wrapped);
+
+    bool canBreakAt(int offset, bool charWrap) const {
+        if (offset == chars_) {
+            return true;
+        }
+        return charWrap ? attrs_[offset].is_char_break : attrs_[offset].is_line_break;
+    }
+    bool needsHyphen(int offset) const {
+        return attrs_[offset].break_inserts_hyphen || attrs_[offset].break_removes_preceding;
+    }
+    int widthOf(int from, int to) const {
+        int width = 0;
+        for (int i = from; i < to; ++i) {
+            width += advances_[i];
+        }
+        return width;
+    }
+
+    const char* text_;
+    int length_;
+    int width_;
+    int chars_ = 0;
+    int remaining_ = 0;
+    std::vector<int> bytes_; // of each character, and the text's length at the end
+    std::vector<gunichar> characters_;
+    std::vector<int> glyphs_;
+    std::vector<int> advances_;
+    std::vector<PangoLogAttr> attrs_;
+    std::vector<PangoItem*> items_;
+    std::vector<std::shared_ptr<PangoFont>> fonts_; // by item
+    std::vector<PdfLaidOutLine> lines_;
+};
+
+bool Breaker::scan() {
+    bytes_.reserve(static_cast<std::size_t>(length_) + 1);
+    characters_.reserve(static_cast<std::size_t>(length_));
+    for (const char* p = text_; p < text_ + length_; p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        if (c != '\n' && !plainCharacter(c)) {
+            return false;
+        }
+        bytes_.push_back(static_cast<int>(p - text_));
+        characters_.push_back(c);
+    }
+    chars_ = static_cast<int>(characters_.size());
+    bytes_.push_back(length_);
+    glyphs_.assign(characters_.size(), 0);
+    advances_.assign(characters_.size(), 0);
+    attrs_.assign(characters_.size() + 1, PangoLogAttr{});
+    return true;
+}
+
+bool Breaker::layOut(const PangoFontDescription* font, PangoAttrList* features) {
+    if (!scan()) {
+        return false;
+    }
+    const std::unique_ptr<PangoAttrList, void (*)(PangoAttrList*)> itemizeAttributes(
+        pango_attr_list_new(), pango_attr_list_unref);
+    pango_attr_list_insert(itemizeAttributes.get(), pango_attr_font_desc_new(font));
+    int startChar = 0;
+    int startByte = 0;
+    for (;;) {
+        int endChar = startChar;
+        while (endChar < chars_ && characters_[endChar] != '\n') {
+            ++endChar;
+        }
+        const int delimiter = endChar < chars_ ? 1 : 0;
+        if (!layOutParagraph(startByte, bytes_[endChar], delimiter, startChar,
+                             itemizeAttributes.get(), features)) {
+            return false;
+        }
+        if (!delimiter) {
+            return true;
+        }
+        startChar = endChar + 1;
+        startByte = bytes_[startChar];
+    }
+}
+
+bool Breaker::layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
+                              PangoAttrList* itemizeAttributes, PangoAttrList* features) {
+    GList* list =
+        pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR, text_, startByte,
+                                    endByte - startByte, itemizeAttributes, nullptr);
+    const std::size_t firstItem = items_.size();
+    for (GList* l = list; l; l = l->next) {
+        items_.push_back(static_cast<PangoItem*>(l->data));
+    }
+    g_list_free(list);
+    if (features) {
+        PangoAttrIterator* iterator = pango_attr_list_get_iterator(features);
+        for (std::size_t i = firstItem; i < items_.size(); ++i) {
+            pango_item_apply_attrs(items_[i], iterator);
+        }
+        pango_attr_iterator_destroy(iterator);
+    }
+
+    pango_default_break(text_ + startByte, endByte - startByte + delimiter, nullptr,
+                        attrs_.data() + startChar, chars_ + 1 - startChar);
+    int offset = 0;
+    for (std::size_t i = firstItem; i < items_.size(); ++i) {
+        PangoItem* item = items_[i];
+        pango_tailor_break(text_ + item->offset, item->length, &item->analysis, -1,
+                           attrs_.data() + startChar + offset, item->num_chars + 1);
+        offset += item->num_chars;
+    }
+    if (features && firstItem < items_.size()) {
+        pango_attr_break(text_ + startByte, endByte - startByte + delimiter, features,
+                         items_[firstItem]->offset, attrs_.data() + startChar,
+                         chars_ + 1 - startChar);
+    }
+
+    std::vector<Range> queue;
+    int character = startChar;
+    for (std::size_t i = firstItem; i < items_.size(); ++i) {
+        const PangoItem* item = items_[i];
+        const PangoAnalysis& analysis = item->analysis;
+        if (!analysis.font || analysis.level != 0 || !plainScript(analysis.script) ||
+            analysis.gravity != PANGO_GRAVITY_SOUTH ||
+            (analysis.flags &
+             (PANGO_ANALYSIS_FLAG_CENTERED_BASELINE | PANGO_ANALYSIS_FLAG_IS_ELLIPSIS |
+              PANGO_ANALYSIS_FLAG_NEED_HYPHEN))) {
+            return false;
+        }
+        GlyphTable& table = glyphTable(analysis);
+        for (int k = character; k < character + item->num_chars; ++k) {
+            const CachedGlyph glyph = table.glyph(characters_[k], analysis);
+            if (glyph.id < 0) {
+                return false;
+            }
+            glyphs_[k] = glyph.id;
+            advances_[k] = glyph.advance;
+        }
+        queue.push_back({i, character, character + item->num_chars});
+        character += item->num_chars;
+    }
+    fonts_.resize(items_.size());
+
+    if (queue.empty()) {
+        lines_.push_back(PdfLaidOutLine{startByte, {}, 0, 0});
+        return true;
+    }
+    std::size_t head = 0;
+    while (head < queue.size()) {
+        if (!fillLine(queue, head)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Breaker::fillLine(std::vector<Range>& queue, std::size_t& head) {
+    std::vector<Range> line;
+    const int lineStart = queue[head].start;
+    bool haveBreak = false;
+    int breakRemaining = 0;
+    std::size_t breakHead = 0;
+    std::size_t breakRuns = 0;
+    bool wrapped = false;
+    remaining_ = width_;
+    while (head < queue.size()) {
+        Range& item = queue[head];
+        const int oldStart = item.start;
+        const int oldChars = item.end - item.start;
+        const int oldRemaining = remaining_;
+        const bool firstInLine = line.empty();
+        const bool lastInLine = head + 1 == queue.size();
+        Fit result = Fit::None;
+        if (!fit(item, !haveBreak, false, lastInLine, line, result)) {
+            return false;
+        }
+        if (result == Fit::All) {
+            for (int i = firstInLine ? 1 : 0; i < oldChars; ++i) {
+                if (canBreakAt(oldStart + i, false)) {
+                    haveBreak = true;
+                    breakRemaining = oldRemaining;
+                    breakHead = head;
+                    breakRuns = line.size() - 1;
+                    break;
+                }
+            }
+            ++head;
+            continue;
+        }
+        wrapped = true;
+        if (result == Fit::None) {
+            // Back up to the item holding the last break opportunity and break inside it.
+            line.resize(breakRuns);
+            head = breakHead;
+            remaining_ = breakRemaining;
+            if (!fit(queue[head], true, true, head + 1 == queue.size(), line, result)) {
+                return false;
+            }
+        }
+        break;
+    }
+    const int lineEnd = head < queue.size() ? queue[head].start : queue.back().end;
+    // A break that would add a hyphen is left to the full layout.
+    if (needsHyphen(lineEnd)) {
+        return false;
+    }
+    addLine(line, lineStart, lineEnd, wrapped);
+    return true;
+}
+
+bool Breaker::fit(Range& item, bool forceFit, bool noBreakAtEnd, bool isLastItem,
+                  std::vector<Range>& line, Fit& result) {
+    const int n = item.end - item.start;
+    int width = widthOf(item.start, item.end);
+    int extra = 0;
+    if (!noBreakAtEnd && canBreakAt(item.end, false)) {
+        if (attrs_[item.end].break_inserts_hyphen) {
+            return false;
+        }
+        extra = attrs_[item.end - 1].is_white ? -advances_[item.end - 1] : 0;
+    }
+    if ((width + extra <= remaining_ || (n == 1 && line.empty())) && !noBreakAtEnd) {
+        line.push_back(item);
+        remaining_ = std::max(remaining_ - width, 0);
+        result = Fit::All;
+        return true;
+    }
+
+    const int originalWidth = width;
+    const int originalExtra = extra;
+    int breakChars = n;
+    int breakWidth = width;
+    int breakExtra = extra;
+    const int safe = safeDistance(items_[item.item]->analysis);
+    bool charWrap = false;
+    for (;;) {
+        width = 0;
+        for (int chars = 0; chars < (noBreakAtEnd ? n : n + 1); ++chars) {
+            const int at = item.start + chars;
+            const bool hyphen = needsHyphen(at);
+            if (hyphen) {
+                extra = 0; // a hyphen only adds width, which the look-ahead below ignores
+            } else if (chars > 0 && attrs_[at - 1].is_white) {
+                extra = -advances_[at - 1];
+            } else {
+                extra = 0;
+            }
+            if (std::min(width + extra, width) > remaining_ + safe && breakChars < n) {
+                break;
+            }
+            if (canBreakAt(at, charWrap) && (chars > 0 || !line.empty())) {
+                if (hyphen) {
+                    return false;
+                }
+                if (chars == 0 || width + extra < remaining_ - safe) {
+                    breakChars = chars;
+                    breakWidth = width;
+                    breakExtra = extra;
+                } else {
+                    const int measured = width;
+                    if (chars > 0 && (chars < n || !isLastItem) && attrs_[at - 1].is_white) {
+                        extra = -advances_[at - 1];
+                    } else {
+                        extra = 0;
+                    }
+                    if (breakChars == n || measured + extra <= remaining_ ||
+                        measured + extra < breakWidth + breakExtra) {
+                        breakChars = chars;
+                        breakWidth = measured;
+                        breakExtra = extra;
+                    }
+                }
+            }
+            if (chars < n) {
+                width += advances_[at];
+            }
+        }
+        if (!charWrap && forceFit && breakWidth + breakExtra > remaining_) {
+            charWrap = true;
+            breakChars = n;
+            breakWidth = originalWidth;
+            breakExtra = originalExtra;
+            continue;
+        }
+        break;
+    }
+
+    if (!forceFit && breakWidth + breakExtra > remaining_) {
+        result = Fit::None;
+        return true;
+    }
+    remaining_ = std::max(remaining_ - (breakWidth + breakExtra), 0);
+    if (breakChars == n) {
+        if (canBreakAt(item.end, charWrap) && needsHyphen(item.end)) {
+            return false;
+        }
+        line.push_back(item);
+        result = Fit::All;
+    } else if (breakChars == 0) {
+        result = Fit::Empty;
+    } else {
+        line.push_back({item.item, item.start, item.start + breakChars});
+        item.start += breakChars;
+        result = Fit::Some;
+    }
+    return true;
+}
+
+void Breaker::addLine(const std::vector<Range>& line, int lineStart, int lineEnd, bool wrapped) {
+    // A wrapped line's final blank takes no room (the layout empties its glyph).
+    const bool finalBlankEmptied = wrapped && lineEnd > 0 && attrs_[lineEnd - 1].is_white;
+    int blanksFrom = lineEnd;
+    while (blanksFrom > lineStart && g_unichar_isspace(characters_[blanksFrom - 1])) {
+        --blanksFrom;
+    }
+    PdfLaidOutLine laidOut;
+    laidOut.startIndex = bytes_[lineStart];
+    int x = 0;
+    int blanks = 0;
+    for (const Range& range : line) {
+        auto& font = fonts_[range.item];
+        if (!font) {
+            font = PdfFontMap::sharedFont(items_[range.item]->analysis.font);
+        }
+        PdfGlyphRun run;
+        run.font = font;
+        run.x = static_cast<qreal>(x) / PANGO_SCALE;
+        run.text = QByteArray(text_ + bytes_[range.start], bytes_[range.end] - bytes_[range.start]);
+        run.glyphs.reserve(static_cast<std::size_t>(range.end - range.start));
+        run.clusters.reserve(static_cast<std::size_t>(range.end - range.start));
+        for (int i = range.start; i < range.end; ++i) {
+            const int bytes = bytes_[i + 1] - bytes_[i];
+            if (finalBlankEmptied && i == lineEnd - 1) {
+                run.clusters.push_back({bytes, 0});
+                continue;
+            }
+            run.glyphs.push_back({static_cast<unsigned int>(glyphs_[i]),
+                                  static_cast<qreal>(advances_[i]) / PANGO_SCALE, 0, 0});
+            run.clusters.push_back({bytes, 1});
+            x += advances_[i];
+            if (i >= blanksFrom) {
+                blanks += advances_[i];
+            }
+        }
+        laidOut.runs.push_back(std::move(run));
+    }
+    laidOut.left = 0;
+    laidOut.right = static_cast<qreal>(std::max(0, x - blanks)) / PANGO_SCALE;
+    lines_.push_back(std::move(laidOut));
+}
+} // namespace
+
+std::optional<std::vector<PdfLaidOutLine>>
+PdfPlainLineBreaker::layOut(const QByteArray& utf8, const PangoFontDescription* font, int width,
+                            PangoAttrList* features) {
+    Breaker breaker(utf8, width);
+    if (!breaker.layOut(font, features)) {
+        return std::nullopt;
+    }
+    return breaker.takeLines();
+}
