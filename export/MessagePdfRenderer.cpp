@@ -129,7 +129,9 @@ void MessagePdfRenderer::beginPage() {
 }
 
 void MessagePdfRenderer::endPdfFile() {
+    // Layouts stay on the thread that made them; the next run may be on another one.
     pendingBlock_.reset();
+    lastHeaderLayout_.reset();
     context_.end();
 }
 
@@ -185,25 +187,9 @@ float MessagePdfRenderer::drawBlock(const BlockStyle& style, const QString& body
         breakPage(pageBreak);
         return kFirstY;
     }
-    // One layout per text serves both the measuring and the drawing: shaping the text is the
-    // largest cost of a block.
-    const QFont font = bodyFont();
-    const PdfTextAlignment alignment = alignmentFor(textAlignment_);
-    std::optional<LaidOutBlock> block = std::exchange(pendingBlock_, std::nullopt);
-    if (!block || block->header != style.header || block->headerFont != style.headerFont ||
-        block->body != body || block->bodyFont != font || block->alignment != alignment) {
-        block = LaidOutBlock{
-            style.header,
-            style.headerFont,
-            body,
-            font,
-            alignment,
-            std::make_shared<const PdfTextLayout>(style.header, style.headerFont, kColumnWidth,
-                                                  PdfTextAlignment::Left),
-            std::make_shared<const PdfTextLayout>(body, font, kColumnWidth, alignment)};
-    }
-    const PdfTextLayout& headerLayout = *block->headerLayout;
-    const PdfTextLayout& bodyLayout = *block->bodyLayout;
+    LaidOutBlock block = layOutBlock(style, body);
+    const PdfTextLayout& headerLayout = *block.headerLayout;
+    const PdfTextLayout& bodyLayout = *block.bodyLayout;
     const auto headerHeight = static_cast<float>(measuredHeight(headerLayout));
     const auto bodyHeight = static_cast<float>(measuredHeight(bodyLayout));
     double next = y;
@@ -232,8 +218,36 @@ float MessagePdfRenderer::drawBlock(const BlockStyle& style, const QString& body
                            .arg(extractionCounter_),
                        Severity::Info);
     breakPage(pageBreak);
-    pendingBlock_ = std::move(block);
+    keepForNextPage(std::move(block));
     return kFirstY;
+}
+
+MessagePdfRenderer::LaidOutBlock MessagePdfRenderer::layOutBlock(const BlockStyle& style,
+                                                                 const QString& body) {
+    const QFont font = bodyFont();
+    const PdfTextAlignment alignment = alignmentFor(textAlignment_);
+    std::optional<LaidOutBlock> kept = std::exchange(pendingBlock_, std::nullopt);
+    if (kept && kept->header == style.header && kept->headerFont == style.headerFont &&
+        kept->body == body && kept->bodyFont == font && kept->alignment == alignment) {
+        return std::move(*kept);
+    }
+    if (!lastHeaderLayout_ || lastHeader_ != style.header || lastHeaderFont_ != style.headerFont) {
+        lastHeader_ = style.header;
+        lastHeaderFont_ = style.headerFont;
+        lastHeaderLayout_ = std::make_shared<const PdfTextLayout>(
+            style.header, style.headerFont, kColumnWidth, PdfTextAlignment::Left);
+    }
+    return LaidOutBlock{style.header,
+                        style.headerFont,
+                        body,
+                        font,
+                        alignment,
+                        lastHeaderLayout_,
+                        std::make_shared<const PdfTextLayout>(body, font, kColumnWidth, alignment)};
+}
+
+void MessagePdfRenderer::keepForNextPage(LaidOutBlock block) {
+    pendingBlock_ = std::move(block);
 }
 
 float MessagePdfRenderer::drawAcrossPages(const BlockStyle& style, const QString& body,

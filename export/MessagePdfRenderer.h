@@ -51,6 +51,19 @@ public:
     // may start the next file) or as a plain page of the open file (not counted).
     enum class PageBreak { Numbered, Raw };
 
+    // A block's header and body laid out in the column. Laying out is the largest cost of a
+    // block, so one layout serves both measuring and drawing, and a block that did not fit on
+    // its page is kept, laid out, for its try on the next one.
+    struct LaidOutBlock {
+        QString header;
+        QFont headerFont;
+        QString body;
+        QFont bodyFont;
+        PdfTextAlignment alignment = PdfTextAlignment::Left;
+        std::shared_ptr<const PdfTextLayout> headerLayout;
+        std::shared_ptr<const PdfTextLayout> bodyLayout;
+    };
+
     MessagePdfRenderer();
     ~MessagePdfRenderer();
     MessagePdfRenderer(const MessagePdfRenderer&) = delete;
@@ -89,6 +102,11 @@ public:
     static QString makeUniqueString();
 
     // --- Block parts, for block drawing of other sources ---
+    // The block laid out in the body font and alignment: the kept one when it is the same
+    // block, else laid out now (a header like the last one laid out reuses its layout).
+    LaidOutBlock layOutBlock(const BlockStyle& style, const QString& body);
+    // Keeps a block that did not fit for its next try; the next file drops it.
+    void keepForNextPage(LaidOutBlock block);
     BlockStyle blockStyle(const QString& dateAndAddress, const QString& flag, const QString& name,
                           bool mms) const;
     // The message text (" " when null), preceded by the subject and a line break when present.
@@ -155,20 +173,13 @@ private:
     float drawAcrossPages(const BlockStyle& style, const QString& body, double headerHeight,
                           double y, PageBreak pageBreak);
 
-    // A block that did not fit on its page, laid out already: the caller draws it again on the
-    // next page, and laying out is the largest cost of a block.
-    struct LaidOutBlock {
-        QString header;
-        QFont headerFont;
-        QString body;
-        QFont bodyFont;
-        PdfTextAlignment alignment = PdfTextAlignment::Left;
-        std::shared_ptr<const PdfTextLayout> headerLayout;
-        std::shared_ptr<const PdfTextLayout> bodyLayout;
-    };
-
     PdfContext context_;
+    // A block that did not fit on its page: the caller draws it again on the next page.
     std::optional<LaidOutBlock> pendingBlock_;
+    // The header laid out last: a run of continued parts repeats one header.
+    QString lastHeader_;
+    QFont lastHeaderFont_;
+    std::shared_ptr<const PdfTextLayout> lastHeaderLayout_;
     std::function<void(float)> progressHandler_;
     qint64 alreadyWritten_ = 0;
     qint64 tAlreadyWritten_ = 0;

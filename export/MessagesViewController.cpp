@@ -289,6 +289,7 @@ void MessagesViewController::loadMessagesForAddress() {
     }
 
     renderer_->loadColors();
+    renderer_->setExtractionCounter(0);
     MixedCanvas canvas(*this);
     mixedFiller_ =
         std::make_unique<MixedPageFiller>(*renderer_, canvas, [&] { return collection.next(); });
@@ -299,7 +300,9 @@ void MessagesViewController::loadMessagesForAddress() {
     }
     mixedFiller_.reset();
     reader_->close();
-    finishGeneration(total, false);
+    // The sheet reports the messages drawn, as the streaming run's does: `total` also counts
+    // picture records.
+    finishGeneration(renderer_->extractionCounter(), false);
 }
 
 void MessagesViewController::generatePDFWithFilePath(const QString& path) {

@@ -57,6 +57,11 @@ std::int32_t MixedPageFiller::textAlignmentFromPreferences() {
 MixedPageFiller::Record* MixedPageFiller::current() {
     if (records_.empty()) {
         if (std::optional<Record> next = pull_()) {
+            // Messages are counted as they come up for drawing, as the streaming run counts
+            // them; picture records and continued parts are not messages of their own.
+            if (!next->contains(kAttachment)) {
+                renderer_.setExtractionCounter(renderer_.extractionCounter() + 1);
+            }
             records_.push_back(std::move(*next));
         }
     }
@@ -161,22 +166,27 @@ MixedPageFiller::Outcome MixedPageFiller::drawRecord(Record& record, float& y) {
     }
     const MessagePdfRenderer::BlockStyle style = renderer_.blockStyle(date, flag, name, mms);
     const QString body = MessagePdfRenderer::bodyText(message, subject);
-    const PdfTextLayout header(style.header, style.headerFont, MessagePdfRenderer::kColumnWidth,
-                               PdfTextAlignment::Left);
-    const PdfTextLayout bodyLayout(body, renderer_.bodyFont(), MessagePdfRenderer::kColumnWidth,
-                                   renderer_.bodyAlignment());
+    MessagePdfRenderer::LaidOutBlock block = renderer_.layOutBlock(style, body);
+    const PdfTextLayout& header = *block.headerLayout;
+    const PdfTextLayout& bodyLayout = *block.bodyLayout;
     const auto headerHeight = static_cast<float>(MessagePdfRenderer::heightOf(header));
     const auto bodyHeight = static_cast<float>(MessagePdfRenderer::heightOf(bodyLayout));
     if (y + headerHeight + kHeaderGap + bodyHeight + kBodyGap < MessagePdfRenderer::kBottomLimit) {
         drawHeaderAndPart(header, headerHeight, bodyLayout, bodyHeight, y, style.bodyColor);
         return picture ? drawPicture(record, y) : Outcome::Finished;
     }
+    Outcome outcome = Outcome::PageFull;
     if (y + headerHeight + kHeaderRoomGap > kHeaderRoomLimit) {
         VelmoraLogger::log(QStringLiteral("There's no space returning"), Severity::Info);
-        return Outcome::PageFull;
+    } else {
+        outcome = split(record, body, bodyLayout, header, headerHeight, style.bodyColor, y,
+                        y == MessagePdfRenderer::kFirstY);
     }
-    return split(record, body, bodyLayout, header, headerHeight, style.bodyColor, y,
-                 y == MessagePdfRenderer::kFirstY);
+    if (outcome == Outcome::PageFull) {
+        // The same record begins the next page.
+        renderer_.keepForNextPage(std::move(block));
+    }
+    return outcome;
 }
 
 void MixedPageFiller::drawHeaderAndPart(const PdfTextLayout& header, double headerHeight,

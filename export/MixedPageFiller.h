@@ -19,7 +19,8 @@ class PdfTextLayout;
 //
 // Records are pulled one at a time from the time line; the filler keeps only the record being
 // drawn and the continuation it may have inserted. `alreadyWritten` counts the records finished
-// in the open file, `tAlreadyWritten` those of the whole export (both in the renderer).
+// in the open file, `tAlreadyWritten` those of the whole export, `extractionCounter` the messages
+// taken up for drawing (all in the renderer).
 class MixedPageFiller {
 public:
     using Record = QMap<QString, QString>;

@@ -39,8 +39,12 @@ QByteArray reference(int number) {
     return QByteArray::number(number) + " 0 R";
 }
 
+// Pages with translucent parts blend them in RGB, whatever the viewer's default.
+const char* const kTransparencyGroup = "/Group<</S/Transparency/I true/CS/DeviceRGB>>";
+
 // Pictures are smoothed when a viewer scales them, as pages have always shown them.
-const QByteArray kPictureEntries = QByteArrayLiteral("/Type/XObject/Subtype/Image");
+const QByteArray kPictureEntries =
+    QByteArrayLiteral("/Type/XObject/Subtype/Image/BitsPerComponent 8/Interpolate true");
 } // namespace
 
 PdfContext::PdfContext() = default;
@@ -62,6 +66,7 @@ bool PdfContext::begin(const QString& path) {
     file_ = std::move(file);
     writer_ = std::move(writer);
     content_ = std::make_unique<PdfContentStream>();
+    runWriter_ = std::make_unique<PdfGlyphRunWriter>(*content_);
     catalog_ = writer_->reserve();
     pageTree_ = writer_->reserve();
     resources_ = writer_->reserve();
@@ -87,6 +92,7 @@ void PdfContext::beginPage(const QRectF& bounds) {
     pageStroke_ = Qt::black;
     pageLineWidth_ = 1;
     pageFillAlpha_ = 1000;
+    pageTranslucent_ = false;
     pageStrokeAlpha_ = 1000;
     textFont_ = nullptr;
     // Page units run downwards from the top left corner; lines meet in mitres, end squared off.
@@ -103,6 +109,7 @@ void PdfContext::finishPage() {
     pending_.contents = writer_->reserve();
     pending_.page = writer_->reserve();
     pending_.size = pageSize_;
+    pending_.translucent = pageTranslucent_;
     pending_.deflated = std::async(std::launch::async, [content = content_->take()] {
         return PdfObjectWriter::deflated(content);
     });
@@ -115,11 +122,12 @@ void PdfContext::writePendingPage() {
         return;
     }
     writer_->writeDeflatedStream(pending_.contents, QByteArray(), pending_.deflated.get());
-    writer_->writeObject(pending_.page, "<</Type/Page/Parent " + reference(pageTree_) +
-                                            "/MediaBox[0 0 " + decimal(pending_.size.width()) +
-                                            ' ' + decimal(pending_.size.height()) + "]/Resources " +
-                                            reference(resources_) + "/Contents " +
-                                            reference(pending_.contents) + ">>");
+    writer_->writeObject(pending_.page,
+                         "<</Type/Page/Parent " + reference(pageTree_) + "/MediaBox[0 0 " +
+                             decimal(pending_.size.width()) + ' ' +
+                             decimal(pending_.size.height()) + "]/Resources " +
+                             reference(resources_) + "/Contents " + reference(pending_.contents) +
+                             (pending_.translucent ? kTransparencyGroup : "") + ">>");
 }
 
 void PdfContext::end() {
@@ -178,13 +186,14 @@ void PdfContext::closeFile() {
     writer_->writeObject(catalog_, "<</Type/Catalog/Pages " + reference(pageTree_) + ">>");
     writer_->finish(catalog_);
     writer_.reset();
+    runWriter_.reset();
     content_.reset();
     file_->close();
     file_.reset();
     pages_.clear();
     pictures_.clear();
     fontUses_.clear();
-    fontsByFace_.clear();
+    fontsByFile_.clear();
     fonts_.clear();
     alphaStates_.clear();
 }
@@ -227,6 +236,7 @@ void PdfContext::useAlpha(qreal fill, qreal stroke) {
     if (fillAlpha == pageFillAlpha_ && strokeAlpha == pageStrokeAlpha_) {
         return;
     }
+    pageTranslucent_ = pageTranslucent_ || fillAlpha < 1000 || strokeAlpha < 1000;
     const auto key = std::make_pair(fillAlpha, strokeAlpha);
     auto found = alphaStates_.find(key);
     if (found == alphaStates_.end()) {
@@ -335,9 +345,19 @@ const PdfContext::FontUse& PdfContext::fontFor(const std::shared_ptr<PangoFont>&
     if (found != fontUses_.end()) {
         return found->second;
     }
-    hb_font_t* hbFont = pango_font_get_hb_font(font.get());
-    hb_face_t* face = hb_font_get_face(hbFont);
-    PdfEmbeddedFont*& embedded = fontsByFace_[face];
+    hb_face_t* face = hb_font_get_face(pango_font_get_hb_font(font.get()));
+    FcPattern* pattern = PANGO_IS_FC_FONT(font.get())
+                             ? pango_fc_font_get_pattern(PANGO_FC_FONT(font.get()))
+                             : nullptr;
+    // A face is known by its file and index: fonts of other threads' font maps share the entry.
+    QByteArray key = QByteArray::number(reinterpret_cast<quintptr>(face), 16);
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (pattern && FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch && file) {
+        FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+        key = reinterpret_cast<const char*>(file) + (':' + QByteArray::number(index));
+    }
+    PdfEmbeddedFont*& embedded = fontsByFile_[key];
     if (!embedded) {
         const int number = writer_->reserve();
         fonts_.push_back(std::make_unique<PdfEmbeddedFont>(face, number, objectName('F', number)));
@@ -349,16 +369,12 @@ const PdfContext::FontUse& PdfContext::fontFor(const std::shared_ptr<PangoFont>&
     pango_font_description_free(description);
     FontUse use{font, embedded, size};
     // Fontconfig slants an upright face for an italic style it lacks; the page slants it alike.
-    if (PANGO_IS_FC_FONT(font.get())) {
-        FcMatrix* matrix = nullptr;
-        if (FcPatternGetMatrix(pango_fc_font_get_pattern(PANGO_FC_FONT(font.get())), FC_MATRIX, 0,
-                               &matrix) == FcResultMatch &&
-            matrix) {
-            use.xx = matrix->xx;
-            use.yx = matrix->yx;
-            use.xy = matrix->xy;
-            use.yy = matrix->yy;
-        }
+    FcMatrix* matrix = nullptr;
+    if (pattern && FcPatternGetMatrix(pattern, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix) {
+        use.xx = matrix->xx;
+        use.yx = matrix->yx;
+        use.xy = matrix->xy;
+        use.yy = matrix->yy;
     }
     return fontUses_.emplace(font.get(), use).first->second;
 }
@@ -370,7 +386,6 @@ void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topL
     }
     useFill();
     const qreal originY = topLeft.y() - layout.lines()[first].top;
-    PdfGlyphRunWriter runWriter(*content_);
     bool begun = false;
     for (std::size_t i = first; i < first + count && i < layout.lines().size(); ++i) {
         const qreal x = topLeft.x() + layout.lineX(i);
@@ -382,9 +397,9 @@ void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topL
             const FontUse& use = fontFor(run.font);
             if (!begun) {
                 content_->op("BT");
-                textFont_ = nullptr;
                 begun = true;
             }
+            // The font is part of the graphics state: it holds from one text object to the next.
             if (use.embedded != textFont_ || use.size != textSize_) {
                 content_->op(('/' + use.embedded->name()).constData()).number(use.size).op("Tf");
                 textFont_ = use.embedded;
@@ -393,7 +408,7 @@ void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topL
             // The text matrix turns glyphs upright on the downward page.
             content_->number(use.xx).number(-use.yx).number(use.xy).number(-use.yy);
             content_->number(x + run.x).number(y).op("Tm");
-            runWriter.write(run, *use.embedded, use.size);
+            runWriter_->write(run, *use.embedded, use.size);
         }
     }
     if (begun) {
@@ -415,8 +430,8 @@ void PdfContext::drawImage(const QImage& image, const QRectF& rect) {
     }
     const int width = image.width();
     const int height = image.height();
-    const QByteArray size = "/Width " + QByteArray::number(width) + "/Height " +
-                            QByteArray::number(height) + "/BitsPerComponent 8/Interpolate true";
+    const QByteArray size =
+        "/Width " + QByteArray::number(width) + "/Height " + QByteArray::number(height);
     QByteArray colour(static_cast<qsizetype>(width) * height * 3, Qt::Uninitialized);
     QByteArray alpha;
     bool translucent = false;
@@ -446,6 +461,7 @@ void PdfContext::drawImage(const QImage& image, const QRectF& rect) {
     QByteArray mask;
     writePendingPage();
     if (translucent) {
+        pageTranslucent_ = true;
         const int maskObject = writer_->reserve();
         writer_->writeStream(maskObject, kPictureEntries + size + "/ColorSpace/DeviceGray", alpha);
         mask = "/SMask " + reference(maskObject);
@@ -479,8 +495,7 @@ bool PdfContext::drawJpegData(const QByteArray& jpeg, const QRectF& rect) {
     const int object = writer_->reserve();
     writer_->writeStream(object,
                          kPictureEntries + "/Width " + QByteArray::number(header.size.width()) +
-                             "/Height " + QByteArray::number(header.size.height()) +
-                             "/BitsPerComponent 8/Interpolate true" + space,
+                             "/Height " + QByteArray::number(header.size.height()) + space,
                          jpeg, "DCTDecode");
     placePicture(object, rect);
     return true;

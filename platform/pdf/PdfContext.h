@@ -18,6 +18,7 @@ class QFile;
 class QPainterPath;
 class PdfContentStream;
 class PdfEmbeddedFont;
+class PdfGlyphRunWriter;
 class PdfObjectWriter;
 class PdfTextLayout;
 struct PdfGlyphRun;
@@ -94,6 +95,7 @@ private:
         int contents = 0;
         int page = 0;
         QSizeF size;
+        bool translucent = false;
     };
 
     void finishPage();
@@ -111,6 +113,7 @@ private:
     std::unique_ptr<QFile> file_;
     std::unique_ptr<PdfObjectWriter> writer_;
     std::unique_ptr<PdfContentStream> content_;
+    std::unique_ptr<PdfGlyphRunWriter> runWriter_;
     bool pageOpen_ = false;
     QSizeF pageSize_;
     QString path_;
@@ -122,7 +125,7 @@ private:
     std::vector<int> pages_;
     std::vector<int> pictures_;
     std::vector<std::unique_ptr<PdfEmbeddedFont>> fonts_;
-    std::unordered_map<const void*, PdfEmbeddedFont*> fontsByFace_;
+    std::map<QByteArray, PdfEmbeddedFont*> fontsByFile_;
     std::unordered_map<PangoFont*, FontUse> fontUses_;
     std::map<std::pair<int, int>, int> alphaStates_; // (fill, stroke) in thousandths -> index
 
@@ -134,6 +137,7 @@ private:
     QColor pageStroke_;
     qreal pageLineWidth_ = 1;
     int pageFillAlpha_ = 1000;
+    bool pageTranslucent_ = false;
     int pageStrokeAlpha_ = 1000;
     const PdfEmbeddedFont* textFont_ = nullptr;
     qreal textSize_ = 0;

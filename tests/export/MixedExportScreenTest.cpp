@@ -65,6 +65,18 @@ TEST_F(MixedExportScreen, ConversationsShareOneTimeLineAndTheRunEndsWithTheSheet
     EXPECT_TRUE(logHas(s("Extracted numbers, going to extract 5 messages")));
 }
 
+TEST_F(MixedExportScreen, TheSheetCountsMessagesNotTheirPictureRecords) {
+    // Handle 2's iMessage 201 carries two pictures: three messages make five records.
+    useDevice(s("6.1"), s("sms6.sql"), {{s("exportImages"), s("1")}, {s("zipCompress"), s("1")}});
+    presentMixed({}, {{s("2")}});
+    ASSERT_TRUE(generate());
+    EXPECT_EQ(screen->totalMessages(), 5);
+    EXPECT_TRUE(logHas(s("Extracted numbers, going to extract 5 messages")));
+    EXPECT_EQ(shownSheet()->title(), sheetTitle(3));
+    EXPECT_EQ(screen->reportLabelView()->text(),
+              s("You are going to send 3 messages, please wait while I generate the PDF..."));
+}
+
 TEST_F(MixedExportScreen, CompressOffEmptiesTheReportText) {
     useDevice(s("6.1"), s("sms6.sql"), {{s("zipCompress"), s("0")}});
     execute(kInterleaved);

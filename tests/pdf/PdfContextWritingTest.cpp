@@ -1,5 +1,6 @@
 #include "platform/pdf/PdfContext.h"
 #include "platform/pdf/PdfFont.h"
+#include "platform/pdf/PdfTextLayout.h"
 #include "tests/common/PdfText.h"
 #include "tests/common/TestSandbox.h"
 
@@ -8,6 +9,7 @@
 #include <QImageWriter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <thread>
 #include <zlib.h>
 
 // The file the context writes, read back as a viewer and a text extractor see it.
@@ -198,4 +200,23 @@ TEST_F(PdfContextWriting, TheSameDrawingGivesTheSameFileByteForByte) {
     EXPECT_EQ(draw(path("again.pdf")), first);
     EXPECT_EQ(PdfInspection::pageCount(path("once.pdf")), 12);
     EXPECT_EQ(rendererComplaints(path("once.pdf")), QString());
+}
+
+TEST_F(PdfContextWriting, TextLaidOutOnAnotherThreadSharesTheFontFileWithThisThreads) {
+    // Each thread lays text out with fonts of its own; the file embeds each font file once.
+    std::unique_ptr<PdfTextLayout> elsewhere;
+    std::thread([&] {
+        elsewhere =
+            std::make_unique<PdfTextLayout>(QStringLiteral("laid out elsewhere"), body(), 600);
+    }).join();
+    const PdfTextLayout here(QStringLiteral("laid out here"), body(), 600);
+    const QString file = path("threads.pdf");
+    ASSERT_TRUE(context.begin(file));
+    context.beginPage();
+    context.drawTextLayout(*elsewhere, QPointF(6, 40), 0, 1);
+    context.drawTextLayout(here, QPointF(6, 60), 0, 1);
+    context.end();
+    EXPECT_EQ(PdfInspection::lines(file),
+              (QStringList{QStringLiteral("laid out elsewhere"), QStringLiteral("laid out here")}));
+    EXPECT_EQ(PdfInspection::fonts(file).size(), 1);
 }
