@@ -338,6 +338,9 @@ void PdfEmbeddedFont::write(PdfObjectWriter& writer) {
     if (!hb_ot_metrics_get_position(font_, HB_OT_METRICS_TAG_CAP_HEIGHT, &capHeight)) {
         capHeight = ascender;
     }
+    const QByteArray fontFileEntry = program.isEmpty() ? QByteArray()
+                                                       : (isCff ? "/FontFile3 " : "/FontFile2 ") +
+                                                             QByteArray::number(fontFile) + " 0 R";
     auto scaled = [scale](int value) {
         return QByteArray::number(static_cast<int>(std::lround(value * scale)));
     };
@@ -346,9 +349,11 @@ void PdfEmbeddedFont::write(PdfObjectWriter& writer) {
                            scaled(box.xMin) + ' ' + scaled(box.yMin) + ' ' + scaled(box.xMax) +
                            ' ' + scaled(box.yMax) + "]/ItalicAngle 0/Ascent " + scaled(ascender) +
                            "/Descent " + scaled(descender) + "/CapHeight " + scaled(capHeight) +
-                           "/StemV 80/" + (isCff ? "FontFile3 " : "FontFile2 ") +
-                           QByteArray::number(fontFile) + " 0 R>>");
-    if (kind == Program::CidKeyedCff) {
+                           "/StemV 80" + fontFileEntry + ">>");
+    if (program.isEmpty()) {
+        // A face the subsetter cannot take is named, not embedded: viewers stand in for it.
+        writer.writeObject(fontFile, QByteArrayLiteral("null"));
+    } else if (kind == Program::CidKeyedCff) {
         writer.writeStream(fontFile, QByteArrayLiteral("/Subtype/CIDFontType0C"), program);
     } else if (kind == Program::OpenType) {
         writer.writeStream(fontFile, QByteArrayLiteral("/Subtype/OpenType"), program);

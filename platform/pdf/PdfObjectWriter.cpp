@@ -5,8 +5,8 @@
 #include <zlib.h>
 
 namespace {
-// Deflate's fastest levels leave pages a little larger and spend far less time on them; page
-// text is short and repetitive, so the difference in size is small.
+// zlib's default level: pages are deflated beside the drawing, so the smaller file costs the
+// drawing nothing.
 constexpr int kCompressionLevel = 6;
 } // namespace
 
