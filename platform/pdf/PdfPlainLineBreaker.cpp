@@ -3,6 +3,7 @@
 #include "platform/pdf/PdfFontMap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <pango/pangocairo.h>
 #include <unordered_map>
@@ -139,6 +140,169 @@ int safeDistance(const PangoAnalysis& analysis) {
     return distance;
 }
 
+// Characters Pango's itemizer gives no font of their own (they take their neighbours').
+bool takesNeighbourFont(gunichar c) {
+    switch (g_unichar_type(c)) {
+    case G_UNICODE_CONTROL:
+    case G_UNICODE_FORMAT:
+    case G_UNICODE_SURROGATE:
+    case G_UNICODE_LINE_SEPARATOR:
+    case G_UNICODE_PARAGRAPH_SEPARATOR:
+        return true;
+    case G_UNICODE_SPACE_SEPARATOR:
+        return c != 0x1680;
+    default:
+        return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+    }
+}
+
+// Left-to-right characters that start no item of their own in a run of Latin, Greek or Cyrillic
+// text: no emoji, nothing set upright in vertical text, no right-to-left letters.
+bool singleItemCharacter(gunichar c) {
+    if (c >= 0x0590 && !(c >= 0x1D00 && c < 0x2070) && !(c >= 0x20A0 && c < 0x20D0)) {
+        return false;
+    }
+    switch (c) {
+    case 0xA7:
+    case 0xA9:
+    case 0xAE:
+    case 0xB1:
+    case 0xBC:
+    case 0xBD:
+    case 0xBE:
+    case 0xD7:
+    case 0xF7:
+    case 0x2EA:
+    case 0x2EB:
+    case 0x2016:
+    case 0x2020:
+    case 0x2021:
+    case 0x2030:
+    case 0x2031:
+    case 0x203B:
+    case 0x203C:
+    case 0x2042:
+    case 0x2047:
+    case 0x2048:
+    case 0x2049:
+    case 0x2051:
+    case 0x2065:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The item Pango's itemizer makes of a paragraph in one script whose characters all come from
+// the first font of the description's font set, and which characters that font has.
+class ParagraphItem {
+public:
+    ParagraphItem(const PangoFontDescription* font, int script, PangoAttrList* features)
+        : description_(pango_font_description_copy(font), pango_font_description_free),
+          script_(script) {
+        const char* sample = script == G_UNICODE_SCRIPT_GREEK      ? "\u03b1"
+                             : script == G_UNICODE_SCRIPT_CYRILLIC ? "\u0430"
+                             : script == G_UNICODE_SCRIPT_LATIN    ? "a"
+                                                                   : "1";
+        const std::unique_ptr<PangoAttrList, void (*)(PangoAttrList*)> attributes(
+            pango_attr_list_new(), pango_attr_list_unref);
+        pango_attr_list_insert(attributes.get(), pango_attr_font_desc_new(font));
+        GList* items = pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR,
+                                                   sample, 0, static_cast<int>(strlen(sample)),
+                                                   attributes.get(), nullptr);
+        if (items && !items->next) {
+            item_ = static_cast<PangoItem*>(items->data);
+            items->data = nullptr;
+            if (features) {
+                PangoAttrIterator* iterator = pango_attr_list_get_iterator(features);
+                pango_item_apply_attrs(item_, iterator);
+                pango_attr_iterator_destroy(iterator);
+            }
+        }
+        g_list_free_full(items, [](gpointer item) {
+            if (item) {
+                pango_item_free(static_cast<PangoItem*>(item));
+            }
+        });
+        if (item_ && (!item_->analysis.font || item_->analysis.level != 0 ||
+                      item_->analysis.script != script || firstFont() != item_->analysis.font)) {
+            pango_item_free(item_);
+            item_ = nullptr;
+        }
+        if (item_) {
+            font_ = PdfFontMap::sharedFont(item_->analysis.font);
+        }
+    }
+    ~ParagraphItem() {
+        if (item_) {
+            pango_item_free(item_);
+        }
+    }
+    ParagraphItem(const ParagraphItem&) = delete;
+    ParagraphItem& operator=(const ParagraphItem&) = delete;
+
+    bool matches(const PangoFontDescription* font, int script) const {
+        return script == script_ && pango_font_description_equal(font, description_.get());
+    }
+    bool usable() const { return item_ != nullptr; }
+    bool has(gunichar c) {
+        if (c >= kCovered) {
+            return pango_font_has_char(item_->analysis.font, c);
+        }
+        if (!covered_[c]) {
+            covered_[c] = pango_font_has_char(item_->analysis.font, c) ? 1 : 2;
+        }
+        return covered_[c] == 1;
+    }
+    // A copy standing for text[offset, offset + length).
+    PangoItem* itemFor(int offset, int length, int chars) const {
+        PangoItem* item = pango_item_copy(item_);
+        item->offset = offset;
+        item->length = length;
+        item->num_chars = chars;
+        return item;
+    }
+
+private:
+    static constexpr gunichar kCovered = 0x2100;
+
+    PangoFont* firstFont() const {
+        PangoFont* first = nullptr;
+        PangoFontset* fonts = pango_font_map_load_fontset(
+            pango_context_get_font_map(PdfFontMap::context()), PdfFontMap::context(),
+            description_.get(), item_->analysis.language);
+        if (fonts) {
+            pango_fontset_foreach(
+                fonts,
+                [](PangoFontset*, PangoFont* font, gpointer data) -> gboolean {
+                    *static_cast<PangoFont**>(data) = font;
+                    return TRUE;
+                },
+                &first);
+            g_object_unref(fonts);
+        }
+        return first;
+    }
+
+    std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description_;
+    int script_;
+    PangoItem* item_ = nullptr;
+    std::shared_ptr<PangoFont> font_;
+    unsigned char covered_[kCovered] = {};
+};
+
+ParagraphItem& paragraphItem(const PangoFontDescription* font, int script,
+                             PangoAttrList* features) {
+    thread_local std::vector<std::unique_ptr<ParagraphItem>> items;
+    for (const auto& item : items) {
+        if (item->matches(font, script)) {
+            return *item;
+        }
+    }
+    items.push_back(std::make_unique<ParagraphItem>(font, script, features));
+    return *items.back();
+}
+
 // The layout's line filling, for items whose characters each have one glyph of fixed advance.
 class Breaker {
 public:
@@ -165,6 +329,7 @@ private:
     enum class Fit { None, Some, All, Empty };
 
     bool scan();
+    PangoItem* singleItem(int startByte, int endByte, int startChar, int endChar);
     bool layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
                          PangoAttrList* itemizeAttributes, PangoAttrList* features);
     bool fillLine(std::vector<Range>& queue, std::size_t& head);
@@ -191,6 +356,9 @@ private:
 
     const char* text_;
     int length_;
+    const PangoFontDescription* font_ = nullptr;
+    PangoAttrList* features_ = nullptr;
+    bool singleItem_ = false; // the last paragraph's item came from the cache
     int width_;
     int chars_ = 0;
     int remaining_ = 0;
@@ -223,10 +391,59 @@ bool Breaker::scan() {
     return true;
 }
 
+// Most paragraphs are one item in one script and the description's first font: that item is
+// made from a cached one instead of running the itemizer.
+PangoItem* Breaker::singleItem(int startByte, int endByte, int startChar, int endChar) {
+    singleItem_ = false;
+    if (startChar == endChar) {
+        return nullptr;
+    }
+    int script = G_UNICODE_SCRIPT_COMMON;
+    for (int i = startChar; i < endChar; ++i) {
+        const gunichar c = characters_[i];
+        if (!singleItemCharacter(c)) {
+            return nullptr;
+        }
+        const int own = g_unichar_get_script(c);
+        if (own != G_UNICODE_SCRIPT_COMMON) {
+            if (script != G_UNICODE_SCRIPT_COMMON && own != script) {
+                return nullptr;
+            }
+            script = own;
+        }
+    }
+    if (script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_LATIN &&
+        script != G_UNICODE_SCRIPT_GREEK && script != G_UNICODE_SCRIPT_CYRILLIC) {
+        return nullptr;
+    }
+    ParagraphItem& cached = paragraphItem(font_, script, features_);
+    if (!cached.usable()) {
+        return nullptr;
+    }
+    bool anyFont = false;
+    for (int i = startChar; i < endChar; ++i) {
+        const gunichar c = characters_[i];
+        if (takesNeighbourFont(c)) {
+            continue;
+        }
+        if (!cached.has(c)) {
+            return nullptr;
+        }
+        anyFont = true;
+    }
+    if (!anyFont && !cached.has(' ')) {
+        return nullptr;
+    }
+    singleItem_ = true;
+    return cached.itemFor(startByte, endByte - startByte, endChar - startChar);
+}
+
 bool Breaker::layOut(const PangoFontDescription* font, PangoAttrList* features) {
     if (!scan()) {
         return false;
     }
+    font_ = font;
+    features_ = features;
     const std::unique_ptr<PangoAttrList, void (*)(PangoAttrList*)> itemizeAttributes(
         pango_attr_list_new(), pango_attr_list_unref);
     pango_attr_list_insert(itemizeAttributes.get(), pango_attr_font_desc_new(font));
@@ -252,15 +469,21 @@ bool Breaker::layOut(const PangoFontDescription* font, PangoAttrList* features) 
 
 bool Breaker::layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
                               PangoAttrList* itemizeAttributes, PangoAttrList* features) {
-    GList* list =
-        pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR, text_, startByte,
-                                    endByte - startByte, itemizeAttributes, nullptr);
     const std::size_t firstItem = items_.size();
-    for (GList* l = list; l; l = l->next) {
-        items_.push_back(static_cast<PangoItem*>(l->data));
+    const int endChar =
+        startChar + static_cast<int>(g_utf8_strlen(text_ + startByte, endByte - startByte));
+    if (PangoItem* item = singleItem(startByte, endByte, startChar, endChar)) {
+        items_.push_back(item);
+    } else if (startByte < endByte) {
+        GList* list =
+            pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR, text_,
+                                        startByte, endByte - startByte, itemizeAttributes, nullptr);
+        for (GList* l = list; l; l = l->next) {
+            items_.push_back(static_cast<PangoItem*>(l->data));
+        }
+        g_list_free(list);
     }
-    g_list_free(list);
-    if (features) {
+    if (features && firstItem < items_.size() && !singleItem_) {
         PangoAttrIterator* iterator = pango_attr_list_get_iterator(features);
         for (std::size_t i = firstItem; i < items_.size(); ++i) {
             pango_item_apply_attrs(items_[i], iterator);

@@ -147,6 +147,9 @@ private:
             QStringLiteral("”"),  QStringLiteral("«"),          QStringLiteral("»"),
             QStringLiteral("%"),  QStringLiteral("€"),          QStringLiteral("&"),
             QStringLiteral("@"),  QStringLiteral("\U0001F600"), QStringLiteral("\U0001F44D"),
+            QStringLiteral("©"),  QStringLiteral("×"),          QStringLiteral("±"),
+            QStringLiteral("§"),  QStringLiteral("‰"),          QStringLiteral("†"),
+            QStringLiteral("·"),  QStringLiteral("–"),          QStringLiteral("’"),
         };
         const int roll = int(random_.bounded(100));
         const QString& alphabet = alphabets.at(roll < 36   ? 0
