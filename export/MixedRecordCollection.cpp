@@ -37,7 +37,7 @@ qint64 MixedRecordCollection::count(const QList<QStringList>& gids,
 
 void MixedRecordCollection::countConversation(MessageDatabaseReader::Service service,
                                               const QStringList& entry, qint64& total) {
-    const auto conversation = reader_.openConversation(service, entry);
+    const auto conversation = reader_.openConversation(service, entry, true);
     if (!conversation) {
         return;
     }
@@ -48,7 +48,6 @@ void MixedRecordCollection::countConversation(MessageDatabaseReader::Service ser
     // the merge no longer follows: each conversation starts again from the code it was given
     // here.
     source.carriedFlag = conversation->carriedFlag;
-    conversation->countOnly = true;
     qint64 records = 0;
     qint64 rows = 0;
     while (const auto row = reader_.nextRow(*conversation)) {
