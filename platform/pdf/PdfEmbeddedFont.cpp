@@ -289,13 +289,31 @@ QByteArray PdfEmbeddedFont::toUnicodeMap() const {
     return out;
 }
 
+bool PdfEmbeddedFont::isUsed() const {
+    return std::find(used_.begin(), used_.end(), true) != used_.end();
+}
+
+void PdfEmbeddedFont::prepare() {
+    if (prepared_ || !isUsed()) {
+        return;
+    }
+    const QByteArray program = subsetData(&kind_);
+    programLength_ = program.size();
+    if (!program.isEmpty()) {
+        program_ = PdfObjectWriter::deflated(program);
+    }
+    toUnicode_ = PdfObjectWriter::deflated(toUnicodeMap());
+    prepared_ = true;
+}
+
 void PdfEmbeddedFont::write(PdfObjectWriter& writer) {
-    if (std::find(used_.begin(), used_.end(), true) == used_.end()) {
+    if (!isUsed()) {
         writer.writeObject(number_, QByteArrayLiteral("null"));
         return;
     }
-    Program kind = Program::TrueType;
-    const QByteArray program = subsetData(&kind);
+    prepare();
+    const Program kind = kind_;
+    const QByteArray& program = program_;
     const bool isCff = kind != Program::TrueType;
     // A subset's name starts with six capitals of its own, told apart by the glyphs it holds.
     uint seed = qHash(name_);
@@ -354,11 +372,12 @@ void PdfEmbeddedFont::write(PdfObjectWriter& writer) {
         // A face the subsetter cannot take is named, not embedded: viewers stand in for it.
         writer.writeObject(fontFile, QByteArrayLiteral("null"));
     } else if (kind == Program::CidKeyedCff) {
-        writer.writeStream(fontFile, QByteArrayLiteral("/Subtype/CIDFontType0C"), program);
+        writer.writeDeflatedStream(fontFile, QByteArrayLiteral("/Subtype/CIDFontType0C"), program);
     } else if (kind == Program::OpenType) {
-        writer.writeStream(fontFile, QByteArrayLiteral("/Subtype/OpenType"), program);
+        writer.writeDeflatedStream(fontFile, QByteArrayLiteral("/Subtype/OpenType"), program);
     } else {
-        writer.writeStream(fontFile, "/Length1 " + QByteArray::number(program.size()), program);
+        writer.writeDeflatedStream(fontFile, "/Length1 " + QByteArray::number(programLength_),
+                                   program);
     }
-    writer.writeStream(toUnicode, QByteArray(), toUnicodeMap());
+    writer.writeDeflatedStream(toUnicode, QByteArray(), toUnicode_);
 }

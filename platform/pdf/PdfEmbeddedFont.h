@@ -31,12 +31,16 @@ public:
     // Makes glyph read back as text when canStandFor allows it; false when it does not.
     bool standFor(unsigned int glyph, QByteArrayView text);
 
+    // Subsets the face and compresses what write() puts in the file. Any thread may do it while
+    // the font is not otherwise used; write() does it when it has not been done.
+    void prepare();
     // Writes the font's objects. Nothing is written for a font no glyph was drawn with.
     void write(PdfObjectWriter& writer);
 
 private:
     enum class Program { TrueType, OpenType, CidKeyedCff };
 
+    bool isUsed() const;
     QByteArray subsetData(Program* kind) const;
     QByteArray toUnicodeMap() const;
     QByteArray widthsArray();
@@ -52,4 +56,10 @@ private:
     std::vector<bool> used_;
     std::vector<int> textIndex_; // by glyph id: into texts_, -1 for none
     std::vector<QByteArray> texts_;
+    // Made by prepare(): the subset's kind, its deflated program and length, the deflated map.
+    bool prepared_ = false;
+    Program kind_ = Program::TrueType;
+    QByteArray program_;
+    qsizetype programLength_ = 0;
+    QByteArray toUnicode_;
 };

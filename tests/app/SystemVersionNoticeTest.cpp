@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <memory>
 
 // A copy without SystemVersion.plist, laid out as extractions come (private/var only): the
 // generation comes from the message database's layout, is logged, and the user is told how to
@@ -45,7 +46,9 @@ TEST(SystemVersionNotice, WithoutSystemVersionPlistTheDatabaseLayoutGivesTheGene
         ASSERT_TRUE(SystemVersionNotice::install());
         EXPECT_EQ(Device::systemVersion(), QString::fromLatin1(c.generation));
         ASSERT_TRUE(alertAppears(SystemVersionNotice::kTitle));
-        const QString message = UserInput::visibleAlert(SystemVersionNotice::kTitle)->message();
+        AlertView* alert = UserInput::visibleAlert(SystemVersionNotice::kTitle);
+        const QString message = alert->message();
+        const std::weak_ptr<View> shown = alert->shared_from_this();
         EXPECT_TRUE(message.contains(QStringLiteral("--system-version"))) << message.toStdString();
         const QString logged = logLines().join(u'\n');
         EXPECT_TRUE(logged.contains(*c.generation == '\0'
@@ -55,6 +58,7 @@ TEST(SystemVersionNotice, WithoutSystemVersionPlistTheDatabaseLayoutGivesTheGene
                                               .arg(QString::fromLatin1(c.generation))))
             << logged.toStdString();
         EXPECT_TRUE(pressAlertButton(SystemVersionNotice::kTitle, QStringLiteral("OK")));
+        EXPECT_TRUE(waitUntil([&] { return shown.expired(); })) << "the closed notice is freed";
         EXPECT_FALSE(root.isEmpty() || QFileInfo::exists(root + QStringLiteral("/var")))
             << "nothing is created under the device root";
         PlatformSettings::setOverride(QStringLiteral("deviceRoot"), QString());

@@ -8,6 +8,7 @@
 #include "platform/ui/UserInput.h"
 #include "support/VelmoraLogger.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/common/OutsideLinks.h"
 #include "tests/common/PdfText.h"
 #include "whatsapp/WhatsappMessagesViewController.h"
 #include "whatsapp/WhatsappViewController.h"
@@ -15,12 +16,16 @@
 #include <QDir>
 #include <QImage>
 #include <ctime>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 // The welcome screen's WhatsApp button, rows ticked in order, Go on, images on, Generate: the
-// text of the PDF the delivery sheet offers.
-QString exportFromWelcome(LaunchedApp& launched, const QList<int>& rows, int expectedChats) {
+// text of the PDF the delivery sheet offers. beforeGenerate sees the export screen before the tap.
+QString
+exportFromWelcome(LaunchedApp& launched, const QList<int>& rows, int expectedChats,
+                  const std::function<void(WhatsappMessagesViewController&)>& beforeGenerate = {}) {
     auto welcome = launched.welcome();
     auto* button = findView<Button>(*welcome->view(), [](Button& b) {
         return b.titleForState(ControlState::Normal) == QStringLiteral("WhatsApp");
@@ -49,6 +54,9 @@ QString exportFromWelcome(LaunchedApp& launched, const QList<int>& rows, int exp
     }
     if (!exportScreen->exportImagesSwitch()->isOn()) {
         UserInput::toggle(*exportScreen->exportImagesSwitch());
+    }
+    if (beforeGenerate) {
+        beforeGenerate(*exportScreen);
     }
     EXPECT_TRUE(UserInput::tap(*exportScreen->generateButton()));
     EXPECT_TRUE(waitUntil([] { return !ActionSheet::sheets().empty(); }, 30000))
@@ -116,4 +124,29 @@ TEST(WhatsappToPdf, DeviceRootsOfGenerationEightAndAnEarlierOne) {
             text.contains(QStringLiteral("RECEIVED 2014-01-02 00:00:00 FROM:Anna - Whatsapp")));
         EXPECT_FALSE(text.contains(QStringLiteral("Book club")));
     }
+}
+
+// The WhatsApp run writes its files by the same names: links standing there are replaced by real
+// files and their targets outside the data folder stay as they were.
+TEST(WhatsappToPdf, LinksWhereTheOutputGoesAreReplacedAndTheirTargetsLeftAlone) {
+    UtcZone utc;
+    LaunchedApp launched(QStringLiteral("6.1"));
+    const QString docs = VelmoraLogger::docsPath();
+    std::unique_ptr<OutsideLinks> links;
+    const QString text =
+        exportFromWelcome(launched, {1, 0}, 7, [&](WhatsappMessagesViewController& screen) {
+            if (!screen.zipCompressSwitch()->isOn()) {
+                UserInput::toggle(*screen.zipCompressSwitch());
+            }
+            QDir().mkpath(docs);
+            links = std::make_unique<OutsideLinks>(
+                launched.sandbox.root() + QStringLiteral("/outside"), docs,
+                QStringList{QStringLiteral("message-0.pdf"), QStringLiteral("message-1.pdf"),
+                            QStringLiteral("message-2.pdf"), QStringLiteral("message.zip")});
+        });
+    ASSERT_TRUE(links && links->placed());
+    EXPECT_TRUE(text.contains(QStringLiteral("Whatsapp"))) << text.toStdString();
+    EXPECT_TRUE(links->targetsUntouched());
+    EXPECT_TRUE(OutsideLinks::isRegularFile(docs + QStringLiteral("/message-0.pdf")));
+    EXPECT_TRUE(OutsideLinks::isRegularFile(docs + QStringLiteral("/message.zip")));
 }

@@ -25,5 +25,13 @@ int main(int argc, char** argv) {
     LocalTime::setTimeZone(QTimeZone::utc());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // In the program the loop keeps turning after a screen or an alert closes, and what it let go
+    // is freed on a later turn; a test ends before those turns. Give them here, so the leak check
+    // at exit sees only what nothing would ever free.
+    for (int turn = 0; turn < 8; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return result;
 }
