@@ -1,6 +1,8 @@
 #include "platform/pdf/PdfPlainLineBreaker.h"
 
+#include "platform/pdf/PdfCachedItem.h"
 #include "platform/pdf/PdfFontMap.h"
+#include "platform/pdf/PdfGlyphCache.h"
 
 #include <algorithm>
 #include <functional>
@@ -9,14 +11,6 @@
 #include <unordered_map>
 
 namespace {
-constexpr int kUnknown = -2;
-constexpr int kNotPlain = -1;
-
-struct CachedGlyph {
-    int id = kUnknown; // kNotPlain when the character needs real shaping in this font
-    int advance = 0;   // Pango units
-};
-
 bool plainScript(int script) {
     switch (script) {
     case G_UNICODE_SCRIPT_COMMON:
@@ -58,85 +52,19 @@ bool plainCharacter(gunichar c) {
     return plainScript(g_unichar_get_script(c));
 }
 
-// Glyphs of one font as shaped for one script and language, looked up by character.
-class GlyphTable {
-public:
-    explicit GlyphTable(std::shared_ptr<PangoFont> font) : font_(std::move(font)) {}
-
-    CachedGlyph glyph(gunichar c, const PangoAnalysis& analysis) {
-        CachedGlyph* slot = c < kLow ? &low_[c] : &high_[c];
-        if (slot->id == kUnknown) {
-            *slot = shapedAlone(c, analysis);
-        }
-        return *slot;
-    }
-
-private:
-    static constexpr gunichar kLow = 0x800;
-
-    // With kerning and ligatures off, a plain character's glyph and advance are those it has
-    // when shaped alone.
-    static CachedGlyph shapedAlone(gunichar c, const PangoAnalysis& analysis) {
-        char text[8];
-        const int length = g_unichar_to_utf8(c, text);
-        PangoGlyphString* glyphs = pango_glyph_string_new();
-        pango_shape_with_flags(text, length, text, length, &analysis, glyphs, PANGO_SHAPE_NONE);
-        CachedGlyph result{kNotPlain, 0};
-        if (glyphs->num_glyphs == 1) {
-            const PangoGlyphInfo& info = glyphs->glyphs[0];
-            if (info.glyph != PANGO_GLYPH_EMPTY && !(info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) &&
-                info.geometry.x_offset == 0 && info.geometry.y_offset == 0 &&
-                glyphs->log_clusters[0] == 0 && info.glyph <= 0x7FFFFFFF) {
-                result = {static_cast<int>(info.glyph), info.geometry.width};
-            }
-        }
-        pango_glyph_string_free(glyphs);
-        return result;
-    }
-
-    std::shared_ptr<PangoFont> font_; // keeps the font, and so its address, alive
-    CachedGlyph low_[kLow];
-    std::unordered_map<gunichar, CachedGlyph> high_;
-};
-
-struct TableKey {
-    PangoFont* font;
-    int script;
-    PangoLanguage* language;
-    bool operator==(const TableKey& other) const {
-        return font == other.font && script == other.script && language == other.language;
-    }
-};
-
-struct TableKeyHash {
-    std::size_t operator()(const TableKey& key) const {
-        return std::hash<const void*>()(key.font) ^ (std::hash<const void*>()(key.language) << 1) ^
-               static_cast<std::size_t>(key.script) * 0x9E3779B9u;
-    }
-};
-
-GlyphTable& glyphTable(const PangoAnalysis& analysis) {
-    thread_local std::unordered_map<TableKey, std::unique_ptr<GlyphTable>, TableKeyHash> tables;
-    auto& table = tables[TableKey{analysis.font, analysis.script, analysis.language}];
-    if (!table) {
-        table = std::make_unique<GlyphTable>(PdfFontMap::sharedFont(analysis.font));
-    }
-    return *table;
-}
-
 // How far from the line's end the layout stops looking closely at break opportunities.
 int safeDistance(const PangoAnalysis& analysis) {
-    thread_local std::unordered_map<TableKey, int, TableKeyHash> distances;
-    const TableKey key{analysis.font, PANGO_SCRIPT_COMMON, analysis.language};
-    const auto found = distances.find(key);
-    if (found != distances.end()) {
+    thread_local std::unordered_map<PangoFont*, std::unordered_map<PangoLanguage*, int>> distances;
+    auto& byLanguage = distances[analysis.font];
+    const auto found = byLanguage.find(analysis.language);
+    if (found != byLanguage.end()) {
         return found->second;
     }
     PdfFontMap::sharedFont(analysis.font); // the key's address stays the font's
     PangoFontMetrics* metrics = pango_font_get_metrics(analysis.font, analysis.language);
     const int distance = pango_font_metrics_get_approximate_char_width(metrics) * 3;
     pango_font_metrics_unref(metrics);
-    distances.emplace(key, distance);
+    byLanguage.emplace(analysis.language, distance);
     return distance;
 }
 
@@ -198,202 +126,9 @@ bool plainEmoji(gunichar c) {
     return c >= 0x1F600 && c <= 0x1F64F;
 }
 
-// An item Pango's itemizer makes in a paragraph of one script: of text in the description's
-// first font, or of emoji in the first font of its emoji font set. Stands for any run of such
-// characters the font has.
-class CachedItem {
-public:
-    CachedItem(const PangoFontDescription* font, int script, bool emoji, PangoAttrList* features)
-        : description_(pango_font_description_copy(font), pango_font_description_free),
-          script_(script), emoji_(emoji) {
-        std::string sample = script == G_UNICODE_SCRIPT_GREEK      ? "\u03b1"
-                             : script == G_UNICODE_SCRIPT_CYRILLIC ? "\u0430"
-                             : script == G_UNICODE_SCRIPT_LATIN    ? "a"
-                                                                   : "1";
-        if (emoji) {
-            sample += "\U0001F600";
-        }
-        const std::unique_ptr<PangoAttrList, void (*)(PangoAttrList*)> attributes(
-            pango_attr_list_new(), pango_attr_list_unref);
-        pango_attr_list_insert(attributes.get(), pango_attr_font_desc_new(font));
-        GList* items = pango_itemize_with_base_dir(
-            PdfFontMap::context(), PANGO_DIRECTION_LTR, sample.c_str(), 0,
-            static_cast<int>(sample.size()), attributes.get(), nullptr);
-        if (g_list_length(items) == (emoji ? 2u : 1u)) {
-            GList* last = g_list_last(items);
-            item_ = static_cast<PangoItem*>(last->data);
-            last->data = nullptr;
-            if (features) {
-                PangoAttrIterator* iterator = pango_attr_list_get_iterator(features);
-                pango_item_apply_attrs(item_, iterator);
-                pango_attr_iterator_destroy(iterator);
-            }
-        }
-        g_list_free_full(items, [](gpointer item) {
-            if (item) {
-                pango_item_free(static_cast<PangoItem*>(item));
-            }
-        });
-        if (item_ && (!item_->analysis.font || item_->analysis.level != 0 ||
-                      item_->analysis.script != script || firstFont() != item_->analysis.font)) {
-            pango_item_free(item_);
-            item_ = nullptr;
-        }
-        if (item_) {
-            font_ = PdfFontMap::sharedFont(item_->analysis.font);
-        }
-    }
-    ~CachedItem() {
-        if (item_) {
-            pango_item_free(item_);
-        }
-    }
-    CachedItem(const CachedItem&) = delete;
-    CachedItem& operator=(const CachedItem&) = delete;
+} // namespace
 
-    bool matches(const PangoFontDescription* font, int script, bool emoji) const {
-        return script == script_ && emoji == emoji_ &&
-               pango_font_description_equal(font, description_.get());
-    }
-    bool usable() const { return item_ != nullptr; }
-    bool has(gunichar c) {
-        if (c >= kCovered) {
-            const auto found = coveredHigh_.find(c);
-            if (found != coveredHigh_.end()) {
-                return found->second;
-            }
-            return coveredHigh_[c] = pango_font_has_char(item_->analysis.font, c);
-        }
-        if (!covered_[c]) {
-            covered_[c] = pango_font_has_char(item_->analysis.font, c) ? 1 : 2;
-        }
-        return covered_[c] == 1;
-    }
-    // A copy standing for text[offset, offset + length).
-    PangoItem* itemFor(int offset, int length, int chars) const {
-        PangoItem* item = pango_item_copy(item_);
-        item->offset = offset;
-        item->length = length;
-        item->num_chars = chars;
-        return item;
-    }
-
-private:
-    static constexpr gunichar kCovered = 0x2100;
-
-    PangoFont* firstFont() const {
-        PangoFont* first = nullptr;
-        std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description(
-            pango_font_description_copy(description_.get()), pango_font_description_free);
-        if (emoji_) {
-            pango_font_description_set_family(description.get(), "emoji");
-        }
-        PangoFontset* fonts = pango_font_map_load_fontset(
-            pango_context_get_font_map(PdfFontMap::context()), PdfFontMap::context(),
-            description.get(), item_->analysis.language);
-        if (fonts) {
-            pango_fontset_foreach(
-                fonts,
-                [](PangoFontset*, PangoFont* font, gpointer data) -> gboolean {
-                    *static_cast<PangoFont**>(data) = font;
-                    return TRUE;
-                },
-                &first);
-            g_object_unref(fonts);
-        }
-        return first;
-    }
-
-    std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description_;
-    int script_;
-    bool emoji_;
-    PangoItem* item_ = nullptr;
-    std::shared_ptr<PangoFont> font_;
-    unsigned char covered_[kCovered] = {};
-    std::unordered_map<gunichar, bool> coveredHigh_;
-};
-
-CachedItem& cachedItem(const PangoFontDescription* font, int script, bool emoji,
-                       PangoAttrList* features) {
-    thread_local std::vector<std::unique_ptr<CachedItem>> items;
-    for (const auto& item : items) {
-        if (item->matches(font, script, emoji)) {
-            return *item;
-        }
-    }
-    items.push_back(std::make_unique<CachedItem>(font, script, emoji, features));
-    return *items.back();
-}
-
-// The layout's line filling, for items whose characters each have one glyph of fixed advance.
-class Breaker {
-public:
-    Breaker(const QByteArray& utf8, int width)
-        : text_(utf8.constData()), length_(static_cast<int>(utf8.size())), width_(width) {}
-    ~Breaker() {
-        for (PangoItem* item : items_) {
-            pango_item_free(item);
-        }
-    }
-    Breaker(const Breaker&) = delete;
-    Breaker& operator=(const Breaker&) = delete;
-
-    bool layOut(const PangoFontDescription* font, PangoAttrList* features);
-    std::vector<PdfLaidOutLine> takeLines() { return std::move(lines_); }
-
-private:
-    // Characters [start, end) of items_[item].
-    struct Range {
-        std::size_t item = 0;
-        int start = 0;
-        int end = 0;
-    };
-    enum class Fit { None, Some, All, Empty };
-
-    bool scan();
-    bool cachedItems(int startChar, int endChar);
-    bool layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
-                         PangoAttrList* itemizeAttributes, PangoAttrList* features);
-    bool fillLine(std::vector<Range>& queue, std::size_t& head);
-    bool fit(Range& item, bool forceFit, bool noBreakAtEnd, bool isLastItem,
-             std::vector<Range>& line, Fit& result);
-    void addLine(const std::vector<Range>& line, int lineStart, int lineEnd, bool wrapped);
-
-    bool canBreakAt(int offset, bool charWrap) const {
-        if (offset == chars_) {
-            return true;
-        }
-        return charWrap ? attrs_[offset].is_char_break : attrs_[offset].is_line_break;
-    }
-    bool needsHyphen(int offset) const {
-        return attrs_[offset].break_inserts_hyphen || attrs_[offset].break_removes_preceding;
-    }
-    int widthOf(int from, int to) const {
-        int width = 0;
-        for (int i = from; i < to; ++i) {
-            width += advances_[i];
-        }
-        return width;
-    }
-
-    const char* text_;
-    int length_;
-    const PangoFontDescription* font_ = nullptr;
-    PangoAttrList* features_ = nullptr;
-    int width_;
-    int chars_ = 0;
-    int remaining_ = 0;
-    std::vector<int> bytes_; // of each character, and the text's length at the end
-    std::vector<gunichar> characters_;
-    std::vector<int> glyphs_;
-    std::vector<int> advances_;
-    std::vector<PangoLogAttr> attrs_;
-    std::vector<PangoItem*> items_;
-    std::vector<std::shared_ptr<PangoFont>> fonts_; // by item
-    std::vector<PdfLaidOutLine> lines_;
-};
-
-bool Breaker::scan() {
+bool PdfPlainLineBreaker::scan() {
     bytes_.reserve(static_cast<std::size_t>(length_) + 1);
     characters_.reserve(static_cast<std::size_t>(length_));
     for (const char* p = text_; p < text_ + length_; p = g_utf8_next_char(p)) {
@@ -417,7 +152,7 @@ bool Breaker::scan() {
 // Most paragraphs are text in one script and the description's first font, now and then with
 // emoji between words: their items are made from cached ones instead of running the itemizer,
 // one for each run of text or emoji, as the itemizer splits them.
-bool Breaker::cachedItems(int startChar, int endChar) {
+bool PdfPlainLineBreaker::cachedItems(int startChar, int endChar) {
     if (startChar == endChar) {
         return false;
     }
@@ -446,8 +181,8 @@ bool Breaker::cachedItems(int startChar, int endChar) {
         script != G_UNICODE_SCRIPT_GREEK && script != G_UNICODE_SCRIPT_CYRILLIC) {
         return false;
     }
-    CachedItem& text = cachedItem(font_, script, false, features_);
-    CachedItem* emoji = anyEmoji ? &cachedItem(font_, script, true, features_) : nullptr;
+    PdfCachedItem& text = PdfCachedItem::of(font_, script, false, features_);
+    PdfCachedItem* emoji = anyEmoji ? &PdfCachedItem::of(font_, script, true, features_) : nullptr;
     if (!text.usable() || (emoji && !emoji->usable())) {
         return false;
     }
@@ -481,13 +216,13 @@ bool Breaker::cachedItems(int startChar, int endChar) {
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const int from = runs[r].first;
         const int to = r + 1 < runs.size() ? runs[r + 1].first : endChar;
-        const CachedItem& cached = runs[r].second ? *emoji : text;
+        const PdfCachedItem& cached = runs[r].second ? *emoji : text;
         items_.push_back(cached.itemFor(bytes_[from], bytes_[to] - bytes_[from], to - from));
     }
     return true;
 }
 
-bool Breaker::layOut(const PangoFontDescription* font, PangoAttrList* features) {
+bool PdfPlainLineBreaker::layOutText(const PangoFontDescription* font, PangoAttrList* features) {
     if (!scan()) {
         return false;
     }
@@ -516,8 +251,9 @@ bool Breaker::layOut(const PangoFontDescription* font, PangoAttrList* features) 
     }
 }
 
-bool Breaker::layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
-                              PangoAttrList* itemizeAttributes, PangoAttrList* features) {
+bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
+                                          PangoAttrList* itemizeAttributes,
+                                          PangoAttrList* features) {
     const std::size_t firstItem = items_.size();
     bool applyFeatures = false;
     const int endChar =
@@ -567,9 +303,9 @@ bool Breaker::layOutParagraph(int startByte, int endByte, int delimiter, int sta
               PANGO_ANALYSIS_FLAG_NEED_HYPHEN))) {
             return false;
         }
-        GlyphTable& table = glyphTable(analysis);
+        PdfGlyphCache& table = PdfGlyphCache::of(analysis);
         for (int k = character; k < character + item->num_chars; ++k) {
-            const CachedGlyph glyph = table.glyph(characters_[k], analysis);
+            const PdfGlyphCache::Glyph glyph = table.glyph(characters_[k], analysis);
             if (glyph.id < 0) {
                 return false;
             }
@@ -594,7 +330,7 @@ bool Breaker::layOutParagraph(int startByte, int endByte, int delimiter, int sta
     return true;
 }
 
-bool Breaker::fillLine(std::vector<Range>& queue, std::size_t& head) {
+bool PdfPlainLineBreaker::fillLine(std::vector<Range>& queue, std::size_t& head) {
     std::vector<Range> line;
     const int lineStart = queue[head].start;
     bool haveBreak = false;
@@ -648,8 +384,8 @@ bool Breaker::fillLine(std::vector<Range>& queue, std::size_t& head) {
     return true;
 }
 
-bool Breaker::fit(Range& item, bool forceFit, bool noBreakAtEnd, bool isLastItem,
-                  std::vector<Range>& line, Fit& result) {
+bool PdfPlainLineBreaker::fit(Range& item, bool forceFit, bool noBreakAtEnd, bool isLastItem,
+                              std::vector<Range>& line, Fit& result) {
     const int n = item.end - item.start;
     int width = widthOf(item.start, item.end);
     int extra = 0;
@@ -746,7 +482,8 @@ bool Breaker::fit(Range& item, bool forceFit, bool noBreakAtEnd, bool isLastItem
     return true;
 }
 
-void Breaker::addLine(const std::vector<Range>& line, int lineStart, int lineEnd, bool wrapped) {
+void PdfPlainLineBreaker::addLine(const std::vector<Range>& line, int lineStart, int lineEnd,
+                                  bool wrapped) {
     // A wrapped line's final blank takes no room (the layout empties its glyph).
     const bool finalBlankEmptied = wrapped && lineEnd > 0 && attrs_[lineEnd - 1].is_white;
     int blanksFrom = lineEnd;
@@ -788,14 +525,23 @@ void Breaker::addLine(const std::vector<Range>& line, int lineStart, int lineEnd
     laidOut.right = static_cast<qreal>(std::max(0, x - blanks)) / PANGO_SCALE;
     lines_.push_back(std::move(laidOut));
 }
-} // namespace
+
+PdfPlainLineBreaker::PdfPlainLineBreaker(const QByteArray& utf8, int width)
+    : text_(utf8.constData()), length_(static_cast<int>(utf8.size())), width_(width) {
+}
+
+PdfPlainLineBreaker::~PdfPlainLineBreaker() {
+    for (PangoItem* item : items_) {
+        pango_item_free(item);
+    }
+}
 
 std::optional<std::vector<PdfLaidOutLine>>
 PdfPlainLineBreaker::layOut(const QByteArray& utf8, const PangoFontDescription* font, int width,
                             PangoAttrList* features) {
-    Breaker breaker(utf8, width);
-    if (!breaker.layOut(font, features)) {
+    PdfPlainLineBreaker breaker(utf8, width);
+    if (!breaker.layOutText(font, features)) {
         return std::nullopt;
     }
-    return breaker.takeLines();
+    return std::move(breaker.lines_);
 }
