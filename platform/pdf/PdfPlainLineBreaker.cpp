@@ -3,9 +3,9 @@
 #include "platform/pdf/PdfFontMap.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <pango/pangocairo.h>
+#include <string>
 #include <unordered_map>
 
 namespace {
@@ -193,26 +193,36 @@ bool singleItemCharacter(gunichar c) {
     }
 }
 
-// The item Pango's itemizer makes of a paragraph in one script whose characters all come from
-// the first font of the description's font set, and which characters that font has.
-class ParagraphItem {
+// Emoji that are drawn as emoji on their own, without a variation selector.
+bool plainEmoji(gunichar c) {
+    return c >= 0x1F600 && c <= 0x1F64F;
+}
+
+// An item Pango's itemizer makes in a paragraph of one script: of text in the description's
+// first font, or of emoji in the first font of its emoji font set. Stands for any run of such
+// characters the font has.
+class CachedItem {
 public:
-    ParagraphItem(const PangoFontDescription* font, int script, PangoAttrList* features)
+    CachedItem(const PangoFontDescription* font, int script, bool emoji, PangoAttrList* features)
         : description_(pango_font_description_copy(font), pango_font_description_free),
-          script_(script) {
-        const char* sample = script == G_UNICODE_SCRIPT_GREEK      ? "\u03b1"
+          script_(script), emoji_(emoji) {
+        std::string sample = script == G_UNICODE_SCRIPT_GREEK      ? "\u03b1"
                              : script == G_UNICODE_SCRIPT_CYRILLIC ? "\u0430"
                              : script == G_UNICODE_SCRIPT_LATIN    ? "a"
                                                                    : "1";
+        if (emoji) {
+            sample += "\U0001F600";
+        }
         const std::unique_ptr<PangoAttrList, void (*)(PangoAttrList*)> attributes(
             pango_attr_list_new(), pango_attr_list_unref);
         pango_attr_list_insert(attributes.get(), pango_attr_font_desc_new(font));
-        GList* items = pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR,
-                                                   sample, 0, static_cast<int>(strlen(sample)),
-                                                   attributes.get(), nullptr);
-        if (items && !items->next) {
-            item_ = static_cast<PangoItem*>(items->data);
-            items->data = nullptr;
+        GList* items = pango_itemize_with_base_dir(
+            PdfFontMap::context(), PANGO_DIRECTION_LTR, sample.c_str(), 0,
+            static_cast<int>(sample.size()), attributes.get(), nullptr);
+        if (g_list_length(items) == (emoji ? 2u : 1u)) {
+            GList* last = g_list_last(items);
+            item_ = static_cast<PangoItem*>(last->data);
+            last->data = nullptr;
             if (features) {
                 PangoAttrIterator* iterator = pango_attr_list_get_iterator(features);
                 pango_item_apply_attrs(item_, iterator);
@@ -233,21 +243,26 @@ public:
             font_ = PdfFontMap::sharedFont(item_->analysis.font);
         }
     }
-    ~ParagraphItem() {
+    ~CachedItem() {
         if (item_) {
             pango_item_free(item_);
         }
     }
-    ParagraphItem(const ParagraphItem&) = delete;
-    ParagraphItem& operator=(const ParagraphItem&) = delete;
+    CachedItem(const CachedItem&) = delete;
+    CachedItem& operator=(const CachedItem&) = delete;
 
-    bool matches(const PangoFontDescription* font, int script) const {
-        return script == script_ && pango_font_description_equal(font, description_.get());
+    bool matches(const PangoFontDescription* font, int script, bool emoji) const {
+        return script == script_ && emoji == emoji_ &&
+               pango_font_description_equal(font, description_.get());
     }
     bool usable() const { return item_ != nullptr; }
     bool has(gunichar c) {
         if (c >= kCovered) {
-            return pango_font_has_char(item_->analysis.font, c);
+            const auto found = coveredHigh_.find(c);
+            if (found != coveredHigh_.end()) {
+                return found->second;
+            }
+            return coveredHigh_[c] = pango_font_has_char(item_->analysis.font, c);
         }
         if (!covered_[c]) {
             covered_[c] = pango_font_has_char(item_->analysis.font, c) ? 1 : 2;
@@ -268,9 +283,14 @@ private:
 
     PangoFont* firstFont() const {
         PangoFont* first = nullptr;
+        std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description(
+            pango_font_description_copy(description_.get()), pango_font_description_free);
+        if (emoji_) {
+            pango_font_description_set_family(description.get(), "emoji");
+        }
         PangoFontset* fonts = pango_font_map_load_fontset(
             pango_context_get_font_map(PdfFontMap::context()), PdfFontMap::context(),
-            description_.get(), item_->analysis.language);
+            description.get(), item_->analysis.language);
         if (fonts) {
             pango_fontset_foreach(
                 fonts,
@@ -286,20 +306,22 @@ private:
 
     std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description_;
     int script_;
+    bool emoji_;
     PangoItem* item_ = nullptr;
     std::shared_ptr<PangoFont> font_;
     unsigned char covered_[kCovered] = {};
+    std::unordered_map<gunichar, bool> coveredHigh_;
 };
 
-ParagraphItem& paragraphItem(const PangoFontDescription* font, int script,
-                             PangoAttrList* features) {
-    thread_local std::vector<std::unique_ptr<ParagraphItem>> items;
+CachedItem& cachedItem(const PangoFontDescription* font, int script, bool emoji,
+                       PangoAttrList* features) {
+    thread_local std::vector<std::unique_ptr<CachedItem>> items;
     for (const auto& item : items) {
-        if (item->matches(font, script)) {
+        if (item->matches(font, script, emoji)) {
             return *item;
         }
     }
-    items.push_back(std::make_unique<ParagraphItem>(font, script, features));
+    items.push_back(std::make_unique<CachedItem>(font, script, emoji, features));
     return *items.back();
 }
 
@@ -329,7 +351,7 @@ private:
     enum class Fit { None, Some, All, Empty };
 
     bool scan();
-    PangoItem* singleItem(int startByte, int endByte, int startChar, int endChar);
+    bool cachedItems(int startChar, int endChar);
     bool layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
                          PangoAttrList* itemizeAttributes, PangoAttrList* features);
     bool fillLine(std::vector<Range>& queue, std::size_t& head);
@@ -358,7 +380,6 @@ private:
     int length_;
     const PangoFontDescription* font_ = nullptr;
     PangoAttrList* features_ = nullptr;
-    bool singleItem_ = false; // the last paragraph's item came from the cache
     int width_;
     int chars_ = 0;
     int remaining_ = 0;
@@ -376,8 +397,10 @@ bool Breaker::scan() {
     bytes_.reserve(static_cast<std::size_t>(length_) + 1);
     characters_.reserve(static_cast<std::size_t>(length_));
     for (const char* p = text_; p < text_ + length_; p = g_utf8_next_char(p)) {
-        const gunichar c = g_utf8_get_char(p);
-        if (c != '\n' && !plainCharacter(c)) {
+        const auto lead = static_cast<unsigned char>(*p);
+        const gunichar c = lead < 0x80 ? lead : g_utf8_get_char(p);
+        const bool plain = c < 0x80 ? (c >= 0x20 && c < 0x7F) || c == '\n' : plainCharacter(c);
+        if (!plain) {
             return false;
         }
         bytes_.push_back(static_cast<int>(p - text_));
@@ -391,51 +414,77 @@ bool Breaker::scan() {
     return true;
 }
 
-// Most paragraphs are one item in one script and the description's first font: that item is
-// made from a cached one instead of running the itemizer.
-PangoItem* Breaker::singleItem(int startByte, int endByte, int startChar, int endChar) {
-    singleItem_ = false;
+// Most paragraphs are text in one script and the description's first font, now and then with
+// emoji between words: their items are made from cached ones instead of running the itemizer,
+// one for each run of text or emoji, as the itemizer splits them.
+bool Breaker::cachedItems(int startChar, int endChar) {
     if (startChar == endChar) {
-        return nullptr;
+        return false;
     }
     int script = G_UNICODE_SCRIPT_COMMON;
+    bool anyEmoji = false;
     for (int i = startChar; i < endChar; ++i) {
         const gunichar c = characters_[i];
-        if (!singleItemCharacter(c)) {
-            return nullptr;
+        if (plainEmoji(c)) {
+            anyEmoji = true;
+            continue;
         }
-        const int own = g_unichar_get_script(c);
+        if (!singleItemCharacter(c)) {
+            return false;
+        }
+        const int own = c < 0x80 ? (g_ascii_isalpha(static_cast<char>(c)) ? G_UNICODE_SCRIPT_LATIN
+                                                                          : G_UNICODE_SCRIPT_COMMON)
+                                 : g_unichar_get_script(c);
         if (own != G_UNICODE_SCRIPT_COMMON) {
             if (script != G_UNICODE_SCRIPT_COMMON && own != script) {
-                return nullptr;
+                return false;
             }
             script = own;
         }
     }
     if (script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_LATIN &&
         script != G_UNICODE_SCRIPT_GREEK && script != G_UNICODE_SCRIPT_CYRILLIC) {
-        return nullptr;
+        return false;
     }
-    ParagraphItem& cached = paragraphItem(font_, script, features_);
-    if (!cached.usable()) {
-        return nullptr;
+    CachedItem& text = cachedItem(font_, script, false, features_);
+    CachedItem* emoji = anyEmoji ? &cachedItem(font_, script, true, features_) : nullptr;
+    if (!text.usable() || (emoji && !emoji->usable())) {
+        return false;
     }
-    bool anyFont = false;
+    // Runs of text and of emoji, and whether each text run has a character of its own font.
+    std::vector<std::pair<int, int>> runs; // start character, and 1 for emoji
     for (int i = startChar; i < endChar; ++i) {
         const gunichar c = characters_[i];
-        if (takesNeighbourFont(c)) {
-            continue;
+        const int isEmoji = plainEmoji(c) ? 1 : 0;
+        if (runs.empty() || runs.back().second != isEmoji) {
+            runs.emplace_back(i, isEmoji);
         }
-        if (!cached.has(c)) {
-            return nullptr;
+        if (isEmoji ? !emoji->has(c)
+                    : !(c == ' ' || (c >= 0x80 && takesNeighbourFont(c)) || text.has(c))) {
+            return false;
         }
-        anyFont = true;
     }
-    if (!anyFont && !cached.has(' ')) {
-        return nullptr;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const int from = runs[r].first;
+        const int to = r + 1 < runs.size() ? runs[r + 1].first : endChar;
+        if (!runs[r].second) {
+            bool ownFont = false;
+            for (int i = from; i < to && !ownFont; ++i) {
+                const gunichar c = characters_[i];
+                ownFont = !(c == ' ' || (c >= 0x80 && takesNeighbourFont(c)));
+            }
+            if (!ownFont && !text.has(' ')) {
+                return false;
+            }
+        }
     }
-    singleItem_ = true;
-    return cached.itemFor(startByte, endByte - startByte, endChar - startChar);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const int from = runs[r].first;
+        const int to = r + 1 < runs.size() ? runs[r + 1].first : endChar;
+        const CachedItem& cached = runs[r].second ? *emoji : text;
+        items_.push_back(cached.itemFor(bytes_[from], bytes_[to] - bytes_[from], to - from));
+    }
+    return true;
 }
 
 bool Breaker::layOut(const PangoFontDescription* font, PangoAttrList* features) {
@@ -470,11 +519,10 @@ bool Breaker::layOut(const PangoFontDescription* font, PangoAttrList* features) 
 bool Breaker::layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
                               PangoAttrList* itemizeAttributes, PangoAttrList* features) {
     const std::size_t firstItem = items_.size();
+    bool applyFeatures = false;
     const int endChar =
         startChar + static_cast<int>(g_utf8_strlen(text_ + startByte, endByte - startByte));
-    if (PangoItem* item = singleItem(startByte, endByte, startChar, endChar)) {
-        items_.push_back(item);
-    } else if (startByte < endByte) {
+    if (!cachedItems(startChar, endChar) && startByte < endByte) {
         GList* list =
             pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR, text_,
                                         startByte, endByte - startByte, itemizeAttributes, nullptr);
@@ -482,8 +530,9 @@ bool Breaker::layOutParagraph(int startByte, int endByte, int delimiter, int sta
             items_.push_back(static_cast<PangoItem*>(l->data));
         }
         g_list_free(list);
+        applyFeatures = true;
     }
-    if (features && firstItem < items_.size() && !singleItem_) {
+    if (features && applyFeatures) {
         PangoAttrIterator* iterator = pango_attr_list_get_iterator(features);
         for (std::size_t i = firstItem; i < items_.size(); ++i) {
             pango_item_apply_attrs(items_[i], iterator);
