@@ -86,14 +86,6 @@ bool PdfCachedItem::has(gunichar c) {
     return covered_[c] == 1;
 }
 
-PangoItem* PdfCachedItem::itemFor(int offset, int length, int chars) const {
-    PangoItem* item = pango_item_copy(item_);
-    item->offset = offset;
-    item->length = length;
-    item->num_chars = chars;
-    return item;
-}
-
 // The font the itemizer tries first for a character: the first of the font set it loads for the
 // item's description (its emoji family for emoji) and language.
 PangoFont* PdfCachedItem::firstFont() const {

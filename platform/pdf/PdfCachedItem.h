@@ -5,8 +5,9 @@
 #include <unordered_map>
 
 // An item Pango's itemizer makes in a paragraph of one script: of text in the description's
-// first font, or of emoji in the first font of its emoji font set. Copies of it stand for any run
-// of such characters the font has, as the itemizer would have made them. Cached per thread.
+// first font, or of emoji in the first font of its emoji font set. Any run of such characters the
+// font has gets the same analysis from the itemizer, so this one stands for all. Cached per
+// thread.
 class PdfCachedItem {
 public:
     // The calling thread's item for the description, script (a GUnicodeScript) and kind of run;
@@ -24,8 +25,8 @@ public:
     bool usable() const { return item_ != nullptr; }
     // Whether the item's font has the character.
     bool has(gunichar c);
-    // A new copy standing for text[offset, offset + length); free with pango_item_free.
-    PangoItem* itemFor(int offset, int length, int chars) const;
+    // What the itemizer gives every such item; only its place in the text differs.
+    PangoAnalysis* analysis() const { return &item_->analysis; }
 
 private:
     static constexpr gunichar kCovered = 0x2100;

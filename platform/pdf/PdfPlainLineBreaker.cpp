@@ -217,7 +217,8 @@ bool PdfPlainLineBreaker::cachedItems(int startChar, int endChar) {
         const int from = runs[r].first;
         const int to = r + 1 < runs.size() ? runs[r + 1].first : endChar;
         const PdfCachedItem& cached = runs[r].second ? *emoji : text;
-        items_.push_back(cached.itemFor(bytes_[from], bytes_[to] - bytes_[from], to - from));
+        items_.push_back(
+            Item{cached.analysis(), bytes_[from], bytes_[to] - bytes_[from], to - from, nullptr});
     }
     return true;
 }
@@ -228,9 +229,6 @@ bool PdfPlainLineBreaker::layOutText(const PangoFontDescription* font, PangoAttr
     }
     font_ = font;
     features_ = features;
-    const std::unique_ptr<PangoAttrList, void (*)(PangoAttrList*)> itemizeAttributes(
-        pango_attr_list_new(), pango_attr_list_unref);
-    pango_attr_list_insert(itemizeAttributes.get(), pango_attr_font_desc_new(font));
     int startChar = 0;
     int startByte = 0;
     for (;;) {
@@ -239,8 +237,7 @@ bool PdfPlainLineBreaker::layOutText(const PangoFontDescription* font, PangoAttr
             ++endChar;
         }
         const int delimiter = endChar < chars_ ? 1 : 0;
-        if (!layOutParagraph(startByte, bytes_[endChar], delimiter, startChar,
-                             itemizeAttributes.get(), features)) {
+        if (!layOutParagraph(startByte, bytes_[endChar], delimiter, startChar, features)) {
             return false;
         }
         if (!delimiter) {
@@ -252,18 +249,19 @@ bool PdfPlainLineBreaker::layOutText(const PangoFontDescription* font, PangoAttr
 }
 
 bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
-                                          PangoAttrList* itemizeAttributes,
                                           PangoAttrList* features) {
     const std::size_t firstItem = items_.size();
     bool applyFeatures = false;
     const int endChar =
         startChar + static_cast<int>(g_utf8_strlen(text_ + startByte, endByte - startByte));
     if (!cachedItems(startChar, endChar) && startByte < endByte) {
-        GList* list =
-            pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR, text_,
-                                        startByte, endByte - startByte, itemizeAttributes, nullptr);
+        GList* list = pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR, text_,
+                                                  startByte, endByte - startByte,
+                                                  itemizeAttributes(), nullptr);
         for (GList* l = list; l; l = l->next) {
-            items_.push_back(static_cast<PangoItem*>(l->data));
+            auto* item = static_cast<PangoItem*>(l->data);
+            items_.push_back(
+                Item{&item->analysis, item->offset, item->length, item->num_chars, item});
         }
         g_list_free(list);
         applyFeatures = true;
@@ -271,7 +269,7 @@ bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimi
     if (features && applyFeatures) {
         PangoAttrIterator* iterator = pango_attr_list_get_iterator(features);
         for (std::size_t i = firstItem; i < items_.size(); ++i) {
-            pango_item_apply_attrs(items_[i], iterator);
+            pango_item_apply_attrs(items_[i].owned, iterator);
         }
         pango_attr_iterator_destroy(iterator);
     }
@@ -280,22 +278,22 @@ bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimi
                         attrs_.data() + startChar, chars_ + 1 - startChar);
     int offset = 0;
     for (std::size_t i = firstItem; i < items_.size(); ++i) {
-        PangoItem* item = items_[i];
-        pango_tailor_break(text_ + item->offset, item->length, &item->analysis, -1,
-                           attrs_.data() + startChar + offset, item->num_chars + 1);
-        offset += item->num_chars;
+        const Item& item = items_[i];
+        pango_tailor_break(text_ + item.offset, item.length, item.analysis, -1,
+                           attrs_.data() + startChar + offset, item.chars + 1);
+        offset += item.chars;
     }
     if (features && firstItem < items_.size()) {
         pango_attr_break(text_ + startByte, endByte - startByte + delimiter, features,
-                         items_[firstItem]->offset, attrs_.data() + startChar,
+                         items_[firstItem].offset, attrs_.data() + startChar,
                          chars_ + 1 - startChar);
     }
 
     std::vector<Range> queue;
     int character = startChar;
     for (std::size_t i = firstItem; i < items_.size(); ++i) {
-        const PangoItem* item = items_[i];
-        const PangoAnalysis& analysis = item->analysis;
+        const Item& item = items_[i];
+        const PangoAnalysis& analysis = *item.analysis;
         if (!analysis.font || analysis.level != 0 || !plainScript(analysis.script) ||
             analysis.gravity != PANGO_GRAVITY_SOUTH ||
             (analysis.flags &
@@ -304,7 +302,7 @@ bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimi
             return false;
         }
         PdfGlyphCache& table = PdfGlyphCache::of(analysis);
-        for (int k = character; k < character + item->num_chars; ++k) {
+        for (int k = character; k < character + item.chars; ++k) {
             const PdfGlyphCache::Glyph glyph = table.glyph(characters_[k], analysis);
             if (glyph.id < 0) {
                 return false;
@@ -312,8 +310,8 @@ bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimi
             glyphs_[k] = glyph.id;
             advances_[k] = glyph.advance;
         }
-        queue.push_back({i, character, character + item->num_chars});
-        character += item->num_chars;
+        queue.push_back({i, character, character + item.chars});
+        character += item.chars;
     }
     fonts_.resize(items_.size());
 
@@ -407,7 +405,7 @@ bool PdfPlainLineBreaker::fit(Range& item, bool forceFit, bool noBreakAtEnd, boo
     int breakChars = n;
     int breakWidth = width;
     int breakExtra = extra;
-    const int safe = safeDistance(items_[item.item]->analysis);
+    const int safe = safeDistance(*items_[item.item].analysis);
     bool charWrap = false;
     for (;;) {
         width = 0;
@@ -497,7 +495,7 @@ void PdfPlainLineBreaker::addLine(const std::vector<Range>& line, int lineStart,
     for (const Range& range : line) {
         auto& font = fonts_[range.item];
         if (!font) {
-            font = PdfFontMap::sharedFont(items_[range.item]->analysis.font);
+            font = PdfFontMap::sharedFont(items_[range.item].analysis->font);
         }
         PdfGlyphRun run;
         run.font = font;
@@ -530,9 +528,24 @@ PdfPlainLineBreaker::PdfPlainLineBreaker(const QByteArray& utf8, int width)
     : text_(utf8.constData()), length_(static_cast<int>(utf8.size())), width_(width) {
 }
 
+// The font description as an attribute over all the text, as the layout gives it to the
+// itemizer; made when a paragraph needs the itemizer.
+PangoAttrList* PdfPlainLineBreaker::itemizeAttributes() {
+    if (!itemizeAttributes_) {
+        itemizeAttributes_ = pango_attr_list_new();
+        pango_attr_list_insert(itemizeAttributes_, pango_attr_font_desc_new(font_));
+    }
+    return itemizeAttributes_;
+}
+
 PdfPlainLineBreaker::~PdfPlainLineBreaker() {
-    for (PangoItem* item : items_) {
-        pango_item_free(item);
+    if (itemizeAttributes_) {
+        pango_attr_list_unref(itemizeAttributes_);
+    }
+    for (const Item& item : items_) {
+        if (item.owned) {
+            pango_item_free(item.owned);
+        }
     }
 }
 

@@ -31,6 +31,15 @@ private:
         int end = 0;
     };
     enum class Fit { None, Some, All, Empty };
+    // An item as the itemizer makes it: its own when the itemizer made it, else a cached one's
+    // analysis placed on text[offset, offset + length).
+    struct Item {
+        PangoAnalysis* analysis = nullptr;
+        int offset = 0;
+        int length = 0;
+        int chars = 0;
+        PangoItem* owned = nullptr;
+    };
 
     PdfPlainLineBreaker(const QByteArray& utf8, int width);
     ~PdfPlainLineBreaker();
@@ -41,7 +50,8 @@ private:
     bool scan();
     bool cachedItems(int startChar, int endChar);
     bool layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
-                         PangoAttrList* itemizeAttributes, PangoAttrList* features);
+                         PangoAttrList* features);
+    PangoAttrList* itemizeAttributes();
     bool fillLine(std::vector<Range>& queue, std::size_t& head);
     bool fit(Range& item, bool forceFit, bool noBreakAtEnd, bool isLastItem,
              std::vector<Range>& line, Fit& result);
@@ -76,7 +86,8 @@ private:
     std::vector<int> glyphs_;
     std::vector<int> advances_;
     std::vector<PangoLogAttr> attrs_;
-    std::vector<PangoItem*> items_;
+    std::vector<Item> items_;
+    PangoAttrList* itemizeAttributes_ = nullptr;
     std::vector<std::shared_ptr<PangoFont>> fonts_; // by item
     std::vector<PdfLaidOutLine> lines_;
 };
