@@ -1,5 +1,6 @@
 #include "platform/pdf/PdfPlainLineBreaker.h"
 
+#include "platform/pdf/PdfAsciiBreaks.h"
 #include "platform/pdf/PdfCachedItem.h"
 #include "platform/pdf/PdfFontMap.h"
 #include "platform/pdf/PdfGlyphCache.h"
@@ -274,8 +275,15 @@ bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimi
         pango_attr_iterator_destroy(iterator);
     }
 
-    pango_default_break(text_ + startByte, endByte - startByte + delimiter, nullptr,
-                        attrs_.data() + startChar, chars_ + 1 - startChar);
+    // Break opportunities as the layout finds them for the paragraph and its line break.
+    const char* paragraph = text_ + startByte;
+    const int paragraphLength = endByte - startByte + delimiter;
+    if (PdfAsciiBreaks::applies(paragraph, paragraphLength)) {
+        PdfAsciiBreaks::compute(paragraph, paragraphLength, attrs_.data() + startChar);
+    } else {
+        pango_default_break(paragraph, paragraphLength, nullptr, attrs_.data() + startChar,
+                            chars_ + 1 - startChar);
+    }
     int offset = 0;
     for (std::size_t i = firstItem; i < items_.size(); ++i) {
         const Item& item = items_[i];
