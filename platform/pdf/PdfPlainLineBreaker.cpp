@@ -1,9 +1,9 @@
 #include "platform/pdf/PdfPlainLineBreaker.h"
 
-#include "platform/pdf/PdfAsciiBreaks.h"
 #include "platform/pdf/PdfCachedItem.h"
 #include "platform/pdf/PdfFontMap.h"
 #include "platform/pdf/PdfGlyphCache.h"
+#include "platform/pdf/PdfSimpleBreaks.h"
 
 #include <algorithm>
 #include <functional>
@@ -278,8 +278,8 @@ bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimi
     // Break opportunities as the layout finds them for the paragraph and its line break.
     const char* paragraph = text_ + startByte;
     const int paragraphLength = endByte - startByte + delimiter;
-    if (PdfAsciiBreaks::applies(paragraph, paragraphLength)) {
-        PdfAsciiBreaks::compute(paragraph, paragraphLength, attrs_.data() + startChar);
+    if (PdfSimpleBreaks::applies(paragraph, paragraphLength)) {
+        PdfSimpleBreaks::compute(paragraph, paragraphLength, attrs_.data() + startChar);
     } else {
         pango_default_break(paragraph, paragraphLength, nullptr, attrs_.data() + startChar,
                             chars_ + 1 - startChar);

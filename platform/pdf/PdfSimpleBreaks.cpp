@@ -1,6 +1,7 @@
-#include "platform/pdf/PdfAsciiBreaks.h"
+#include "platform/pdf/PdfSimpleBreaks.h"
 
 #include <array>
+#include <vector>
 
 namespace {
 using Type = GUnicodeBreakType;
@@ -32,34 +33,65 @@ bool closing(Type type) {
 enum class Number { Other, Numeric, NumericClose };
 } // namespace
 
-bool PdfAsciiBreaks::applies(const char* text, int length) {
-    for (int i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if ((c < 0x20 || c >= 0x7F) && !(c == '\n' && i == length - 1)) {
+namespace {
+// A letter outside ASCII whose line breaking class is that of letters.
+bool simpleLetter(gunichar c) {
+    if (c < 0xC0 || c > 0x4FF || !g_unichar_isalpha(c)) {
+        return false;
+    }
+    const Type type = g_unichar_break_type(c);
+    return type == G_UNICODE_BREAK_ALPHABETIC || type == G_UNICODE_BREAK_AMBIGUOUS;
+}
+} // namespace
+
+bool PdfSimpleBreaks::applies(const char* text, int length) {
+    for (const char* p = text; p < text + length;) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            if ((c < 0x20 || c == 0x7F) && !(c == '\n' && p == text + length - 1)) {
+                return false;
+            }
+            ++p;
+            continue;
+        }
+        if (!simpleLetter(g_utf8_get_char(p))) {
             return false;
         }
+        p = g_utf8_next_char(p);
     }
     return true;
 }
 
-void PdfAsciiBreaks::compute(const char* text, int length, PangoLogAttr* attrs) {
+void PdfSimpleBreaks::compute(const char* text, int length, PangoLogAttr* attrs) {
     const PangoLogAttr before = attrs[0];
     const auto& types = asciiTypes();
+    thread_local std::vector<gunichar> characters;
+    characters.clear();
+    for (const char* p = text; p < text + length;) {
+        const auto c = static_cast<unsigned char>(*p);
+        characters.push_back(c < 0x80 ? c : g_utf8_get_char(p));
+        p = c < 0x80 ? p + 1 : g_utf8_next_char(p);
+    }
+    const int count = static_cast<int>(characters.size());
     // Past the end stands a paragraph separator, as in Pango's own breaking.
     auto typeAt = [&](int i) {
-        return i < length ? types[static_cast<unsigned char>(text[i])] : G_UNICODE_BREAK_MANDATORY;
+        if (i >= count) {
+            return G_UNICODE_BREAK_MANDATORY;
+        }
+        const gunichar c = characters[static_cast<std::size_t>(i)];
+        return c < 0x80 ? types[c] : G_UNICODE_BREAK_ALPHABETIC;
     };
     Type previous = G_UNICODE_BREAK_UNKNOWN;
     Type beforePrevious = G_UNICODE_BREAK_UNKNOWN;
     Number previousNumber = Number::Other;
     gunichar previousCharacter = 0;
-    for (int i = 0; i <= length; ++i) {
-        const gunichar c = i < length ? static_cast<unsigned char>(text[i]) : 0x2029;
+    for (int i = 0; i <= count; ++i) {
+        const gunichar c = i < count ? characters[static_cast<std::size_t>(i)] : 0x2029;
         Type type = typeAt(i);
         if (type == G_UNICODE_BREAK_AMBIGUOUS || type == G_UNICODE_BREAK_UNKNOWN) {
             type = G_UNICODE_BREAK_ALPHABETIC;
         }
-        const Type next = i + 1 <= length ? typeAt(i + 1) : G_UNICODE_BREAK_UNKNOWN;
+        const Type next = i + 1 <= count ? typeAt(i + 1) : G_UNICODE_BREAK_UNKNOWN;
         Type row = previous == G_UNICODE_BREAK_SPACE ? beforePrevious : previous;
         if (row == G_UNICODE_BREAK_UNKNOWN) {
             row = G_UNICODE_BREAK_ALPHABETIC;
@@ -141,12 +173,14 @@ void PdfAsciiBreaks::compute(const char* text, int length, PangoLogAttr* attrs) 
         }
 
         // A hyphen may go where a letter is followed by anything but a blank or a hyphen.
-        attr.break_inserts_hyphen =
-            g_ascii_isalpha(static_cast<char>(previousCharacter)) && !attr.is_white && c != '-';
+        // Characters past ASCII are letters here.
+        const bool afterLetter =
+            previousCharacter >= 0x80 || g_ascii_isalpha(static_cast<char>(previousCharacter));
+        attr.break_inserts_hyphen = afterLetter && !attr.is_white && c != '-';
         previousCharacter = c;
     }
     attrs[0].is_line_break = FALSE;
-    attrs[length].is_line_break = TRUE;
+    attrs[count].is_line_break = TRUE;
     attrs[0].is_line_break |= before.is_line_break;
     attrs[0].is_mandatory_break |= before.is_mandatory_break;
     attrs[0].is_cursor_position |= before.is_cursor_position;
