@@ -143,14 +143,6 @@ void PdfContext::end() {
 
 void PdfContext::closeFile() {
     writePendingPage();
-    // The fonts are subset side by side; they reach the file in the order they were first used.
-    std::vector<std::future<void>> subsets;
-    for (const auto& font : fonts_) {
-        subsets.push_back(std::async(std::launch::async, [&font] { font->prepare(); }));
-    }
-    for (auto& subset : subsets) {
-        subset.get();
-    }
     for (const auto& font : fonts_) {
         font->write(*writer_);
     }

@@ -31,15 +31,14 @@ public:
     // Makes glyph read back as text when canStandFor allows it; false when it does not.
     bool standFor(unsigned int glyph, QByteArrayView text);
 
-    // Subsets the face and compresses what write() puts in the file. Any thread may do it while
-    // the font is not otherwise used; write() does it when it has not been done.
-    void prepare();
     // Writes the font's objects. Nothing is written for a font no glyph was drawn with.
     void write(PdfObjectWriter& writer);
 
 private:
     enum class Program { TrueType, OpenType, CidKeyedCff };
 
+    // Subsets the face and compresses what write() puts in the file.
+    void prepare();
     bool isUsed() const;
     QByteArray subsetData(Program* kind) const;
     QByteArray toUnicodeMap() const;

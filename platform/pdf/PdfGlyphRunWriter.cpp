@@ -82,7 +82,7 @@ bool PdfGlyphRunWriter::matchByCharacter(const ClusterSpan& cluster, const PdfGl
             if (!taken[static_cast<std::size_t>(k)] && run.glyphs[glyph].id == nominal) {
                 taken[static_cast<std::size_t>(k)] = true;
                 const int textFrom = leadingFrom >= 0 ? leadingFrom : from;
-                matched_.push_back({glyph, textFrom, at - textFrom});
+                matched_.push_back({glyph, textFrom, at - textFrom, from, at - from});
                 leadingFrom = -1;
                 found = true;
                 break;
@@ -143,7 +143,15 @@ void PdfGlyphRunWriter::write(const PdfGlyphRun& run, PdfEmbeddedFont& font, qre
                 continue;
             }
         }
-        // The glyphs stand for other text elsewhere, or for the cluster only together.
+        // The glyphs stand for other text elsewhere, or for the cluster only together. Readers
+        // that skip the marked text read the glyphs: those that are a character's own glyph
+        // and have no text yet stand for that character alone.
+        if (cluster.glyphCount > 1) {
+            for (const Match& m : matched_) {
+                font.standFor(placed_[m.glyph].glyph,
+                              QByteArrayView(text + m.characterFrom, m.characterLength));
+            }
+        }
         closeArray();
         out_.op("/Span<</ActualText")
             .textString(QString::fromUtf8(text + cluster.textFrom, cluster.textLength))

@@ -34,8 +34,10 @@ private:
     };
     struct Match {
         std::size_t glyph = 0;
-        int textFrom = 0;
+        int textFrom = 0; // the characters it stands for
         int textLength = 0;
+        int characterFrom = 0; // the character it is the glyph of
+        int characterLength = 0;
     };
 
     void collectClusters(const PdfGlyphRun& run);

@@ -61,10 +61,11 @@ QColor colourAt(const QString& path, QPointF at) {
     return QImage(stem + QStringLiteral(".ppm")).pixelColor(at.toPoint());
 }
 
-void expectColour(const QColor& actual, const QColor& expected, const char* what) {
-    EXPECT_NEAR(actual.red(), expected.red(), 6) << what;
-    EXPECT_NEAR(actual.green(), expected.green(), 6) << what;
-    EXPECT_NEAR(actual.blue(), expected.blue(), 6) << what;
+void expectColour(const QColor& actual, const QColor& expected, const char* what,
+                  int tolerance = 6) {
+    EXPECT_NEAR(actual.red(), expected.red(), tolerance) << what;
+    EXPECT_NEAR(actual.green(), expected.green(), tolerance) << what;
+    EXPECT_NEAR(actual.blue(), expected.blue(), tolerance) << what;
 }
 
 QByteArray jpeg(const QImage& image) {
@@ -159,6 +160,10 @@ TEST_F(PdfContextWriting, TranslucentColoursAndPicturesAreBlendedOverThePage) {
     // Data that cannot be placed as it is falls back to the decoded picture.
     context.drawJpeg(QByteArray("not a picture"), colour, QRectF(210, 10, 40, 40));
     context.fillRect(QRectF(260, 10, 40, 40));
+    // A CMYK JPEG as photo editors write it (an Adobe marker, values stored inverted).
+    QFile cmyk(TestSandbox::fixture(QStringLiteral("cmyk.jpg")));
+    ASSERT_TRUE(cmyk.open(QIODevice::ReadOnly));
+    context.drawJpeg(cmyk.readAll(), QRectF(310, 10, 40, 40));
     context.end();
 
     expectColour(colourAt(file, {30, 30}), QColor(127, 127, 255), "half-transparent blue");
@@ -168,11 +173,13 @@ TEST_F(PdfContextWriting, TranslucentColoursAndPicturesAreBlendedOverThePage) {
     expectColour(colourAt(file, {230, 30}), QColor(20, 160, 40), "decoded fallback");
     expectColour(colourAt(file, {280, 30}), Qt::black, "opaque again after translucent ones");
     expectColour(colourAt(file, {55, 30}), Qt::white, "between the pictures");
+    // Viewers turn CMYK into RGB each their own way; the fixture's colour is rgb(200, 30, 40).
+    expectColour(colourAt(file, {330, 30}), QColor(200, 30, 40), "CMYK JPEG", 20);
 
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().contains(colourJpeg)); // passed through, not re-encoded
-    EXPECT_EQ(PdfInspection::imageCount(file), 4);       // the transparency mask is listed apart
+    EXPECT_EQ(PdfInspection::imageCount(file), 5);       // the transparency mask is listed apart
     EXPECT_EQ(rendererComplaints(file), QString());
 }
 

@@ -288,6 +288,29 @@ TEST(PdfTextLayout, PlainTextShortcutTakesCommonMessageTextsWithTheSameResult) {
         EXPECT_TRUE(
             expectSameLayout(text, PdfFont::systemFontOfSize(14), 200, PdfTextAlignment::Left));
     }
+    // Emoji between, before, after and next to words, alone and in rows, wrapped or not: the
+    // text and emoji runs and the blanks around them as the full layout has them.
+    const QStringList emoji = {
+        QStringLiteral("\U0001F600 hello"),
+        QStringLiteral("hello \U0001F600"),
+        QStringLiteral("hello\U0001F600world"),
+        QStringLiteral("\U0001F600\U0001F607 two"),
+        QStringLiteral("a \U0001F600 \U0001F64F b"),
+        QStringLiteral("\U0001F600"),
+        QStringLiteral("\U0001F600  "),
+        QStringLiteral("  \U0001F600"),
+        QStringLiteral("one \U0001F600\n\U0001F600 two"),
+        QStringLiteral("Ça va? \U0001F600 très bien, merci \U0001F60A"),
+        QStringLiteral("привет \U0001F600 как дела"),
+        QStringLiteral("12 \U0001F600, 34!"),
+    };
+    const QFont bold = PdfFont::fontWithName(QStringLiteral("Helvetica-Bold"), 12);
+    for (const QString& text : emoji) {
+        for (const qreal width : {45.0, 90.0, 300.0}) {
+            SCOPED_TRACE(testing::Message() << text.toStdString() << " width " << width);
+            EXPECT_TRUE(expectSameLayout(text, bold, width, PdfTextAlignment::Center));
+        }
+    }
 }
 
 // Widths that end exactly at, just before and just after a word or its trailing blanks, where the
