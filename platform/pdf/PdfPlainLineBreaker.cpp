@@ -1,6 +1,9 @@
 #include "platform/pdf/PdfPlainLineBreaker.h"
 
+#include "platform/pdf/PdfCachedItem.h"
 #include "platform/pdf/PdfFontMap.h"
+#include "platform/pdf/PdfGlyphCache.h"
+#include "platform/pdf/PdfSimpleBreaks.h"
 
 #include <algorithm>
 #include <functional>
@@ -9,14 +12,6 @@
 #include <unordered_map>
 
 namespace {
-constexpr int kUnknown = -2;
-constexpr int kNotPlain = -1;
-
-struct CachedGlyph {
-    int id = kUnknown; // kNotPlain when the character needs real shaping in this font
-    int advance = 0;   // Pango units
-};
-
 bool plainScript(int script) {
     switch (script) {
     case G_UNICODE_SCRIPT_COMMON:
@@ -58,85 +53,19 @@ bool plainCharacter(gunichar c) {
     return plainScript(g_unichar_get_script(c));
 }
 
-// Glyphs of one font as shaped for one script and language, looked up by character.
-class GlyphTable {
-public:
-    explicit GlyphTable(std::shared_ptr<PangoFont> font) : font_(std::move(font)) {}
-
-    CachedGlyph glyph(gunichar c, const PangoAnalysis& analysis) {
-        CachedGlyph* slot = c < kLow ? &low_[c] : &high_[c];
-        if (slot->id == kUnknown) {
-            *slot = shapedAlone(c, analysis);
-        }
-        return *slot;
-    }
-
-private:
-    static constexpr gunichar kLow = 0x800;
-
-    // With kerning and ligatures off, a plain character's glyph and advance are those it has
-    // when shaped alone.
-    static CachedGlyph shapedAlone(gunichar c, const PangoAnalysis& analysis) {
-        char text[8];
-        const int length = g_unichar_to_utf8(c, text);
-        PangoGlyphString* glyphs = pango_glyph_string_new();
-        pango_shape_with_flags(text, length, text, length, &analysis, glyphs, PANGO_SHAPE_NONE);
-        CachedGlyph result{kNotPlain, 0};
-        if (glyphs->num_glyphs == 1) {
-            const PangoGlyphInfo& info = glyphs->glyphs[0];
-            if (info.glyph != PANGO_GLYPH_EMPTY && !(info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) &&
-                info.geometry.x_offset == 0 && info.geometry.y_offset == 0 &&
-                glyphs->log_clusters[0] == 0 && info.glyph <= 0x7FFFFFFF) {
-                result = {static_cast<int>(info.glyph), info.geometry.width};
-            }
-        }
-        pango_glyph_string_free(glyphs);
-        return result;
-    }
-
-    std::shared_ptr<PangoFont> font_; // keeps the font, and so its address, alive
-    CachedGlyph low_[kLow];
-    std::unordered_map<gunichar, CachedGlyph> high_;
-};
-
-struct TableKey {
-    PangoFont* font;
-    int script;
-    PangoLanguage* language;
-    bool operator==(const TableKey& other) const {
-        return font == other.font && script == other.script && language == other.language;
-    }
-};
-
-struct TableKeyHash {
-    std::size_t operator()(const TableKey& key) const {
-        return std::hash<const void*>()(key.font) ^ (std::hash<const void*>()(key.language) << 1) ^
-               static_cast<std::size_t>(key.script) * 0x9E3779B9u;
-    }
-};
-
-GlyphTable& glyphTable(const PangoAnalysis& analysis) {
-    thread_local std::unordered_map<TableKey, std::unique_ptr<GlyphTable>, TableKeyHash> tables;
-    auto& table = tables[TableKey{analysis.font, analysis.script, analysis.language}];
-    if (!table) {
-        table = std::make_unique<GlyphTable>(PdfFontMap::sharedFont(analysis.font));
-    }
-    return *table;
-}
-
 // How far from the line's end the layout stops looking closely at break opportunities.
 int safeDistance(const PangoAnalysis& analysis) {
-    thread_local std::unordered_map<TableKey, int, TableKeyHash> distances;
-    const TableKey key{analysis.font, PANGO_SCRIPT_COMMON, analysis.language};
-    const auto found = distances.find(key);
-    if (found != distances.end()) {
+    thread_local std::unordered_map<PangoFont*, std::unordered_map<PangoLanguage*, int>> distances;
+    auto& byLanguage = distances[analysis.font];
+    const auto found = byLanguage.find(analysis.language);
+    if (found != byLanguage.end()) {
         return found->second;
     }
     PdfFontMap::sharedFont(analysis.font); // the key's address stays the font's
     PangoFontMetrics* metrics = pango_font_get_metrics(analysis.font, analysis.language);
     const int distance = pango_font_metrics_get_approximate_char_width(metrics) * 3;
     pango_font_metrics_unref(metrics);
-    distances.emplace(key, distance);
+    byLanguage.emplace(analysis.language, distance);
     return distance;
 }
 
@@ -198,202 +127,9 @@ bool plainEmoji(gunichar c) {
     return c >= 0x1F600 && c <= 0x1F64F;
 }
 
-// An item Pango's itemizer makes in a paragraph of one script: of text in the description's
-// first font, or of emoji in the first font of its emoji font set. Stands for any run of such
-// characters the font has.
-class CachedItem {
-public:
-    CachedItem(const PangoFontDescription* font, int script, bool emoji, PangoAttrList* features)
-        : description_(pango_font_description_copy(font), pango_font_description_free),
-          script_(script), emoji_(emoji) {
-        std::string sample = script == G_UNICODE_SCRIPT_GREEK      ? "\u03b1"
-                             : script == G_UNICODE_SCRIPT_CYRILLIC ? "\u0430"
-                             : script == G_UNICODE_SCRIPT_LATIN    ? "a"
-                                                                   : "1";
-        if (emoji) {
-            sample += "\U0001F600";
-        }
-        const std::unique_ptr<PangoAttrList, void (*)(PangoAttrList*)> attributes(
-            pango_attr_list_new(), pango_attr_list_unref);
-        pango_attr_list_insert(attributes.get(), pango_attr_font_desc_new(font));
-        GList* items = pango_itemize_with_base_dir(
-            PdfFontMap::context(), PANGO_DIRECTION_LTR, sample.c_str(), 0,
-            static_cast<int>(sample.size()), attributes.get(), nullptr);
-        if (g_list_length(items) == (emoji ? 2u : 1u)) {
-            GList* last = g_list_last(items);
-            item_ = static_cast<PangoItem*>(last->data);
-            last->data = nullptr;
-            if (features) {
-                PangoAttrIterator* iterator = pango_attr_list_get_iterator(features);
-                pango_item_apply_attrs(item_, iterator);
-                pango_attr_iterator_destroy(iterator);
-            }
-        }
-        g_list_free_full(items, [](gpointer item) {
-            if (item) {
-                pango_item_free(static_cast<PangoItem*>(item));
-            }
-        });
-        if (item_ && (!item_->analysis.font || item_->analysis.level != 0 ||
-                      item_->analysis.script != script || firstFont() != item_->analysis.font)) {
-            pango_item_free(item_);
-            item_ = nullptr;
-        }
-        if (item_) {
-            font_ = PdfFontMap::sharedFont(item_->analysis.font);
-        }
-    }
-    ~CachedItem() {
-        if (item_) {
-            pango_item_free(item_);
-        }
-    }
-    CachedItem(const CachedItem&) = delete;
-    CachedItem& operator=(const CachedItem&) = delete;
+} // namespace
 
-    bool matches(const PangoFontDescription* font, int script, bool emoji) const {
-        return script == script_ && emoji == emoji_ &&
-               pango_font_description_equal(font, description_.get());
-    }
-    bool usable() const { return item_ != nullptr; }
-    bool has(gunichar c) {
-        if (c >= kCovered) {
-            const auto found = coveredHigh_.find(c);
-            if (found != coveredHigh_.end()) {
-                return found->second;
-            }
-            return coveredHigh_[c] = pango_font_has_char(item_->analysis.font, c);
-        }
-        if (!covered_[c]) {
-            covered_[c] = pango_font_has_char(item_->analysis.font, c) ? 1 : 2;
-        }
-        return covered_[c] == 1;
-    }
-    // A copy standing for text[offset, offset + length).
-    PangoItem* itemFor(int offset, int length, int chars) const {
-        PangoItem* item = pango_item_copy(item_);
-        item->offset = offset;
-        item->length = length;
-        item->num_chars = chars;
-        return item;
-    }
-
-private:
-    static constexpr gunichar kCovered = 0x2100;
-
-    PangoFont* firstFont() const {
-        PangoFont* first = nullptr;
-        std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description(
-            pango_font_description_copy(description_.get()), pango_font_description_free);
-        if (emoji_) {
-            pango_font_description_set_family(description.get(), "emoji");
-        }
-        PangoFontset* fonts = pango_font_map_load_fontset(
-            pango_context_get_font_map(PdfFontMap::context()), PdfFontMap::context(),
-            description.get(), item_->analysis.language);
-        if (fonts) {
-            pango_fontset_foreach(
-                fonts,
-                [](PangoFontset*, PangoFont* font, gpointer data) -> gboolean {
-                    *static_cast<PangoFont**>(data) = font;
-                    return TRUE;
-                },
-                &first);
-            g_object_unref(fonts);
-        }
-        return first;
-    }
-
-    std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description_;
-    int script_;
-    bool emoji_;
-    PangoItem* item_ = nullptr;
-    std::shared_ptr<PangoFont> font_;
-    unsigned char covered_[kCovered] = {};
-    std::unordered_map<gunichar, bool> coveredHigh_;
-};
-
-CachedItem& cachedItem(const PangoFontDescription* font, int script, bool emoji,
-                       PangoAttrList* features) {
-    thread_local std::vector<std::unique_ptr<CachedItem>> items;
-    for (const auto& item : items) {
-        if (item->matches(font, script, emoji)) {
-            return *item;
-        }
-    }
-    items.push_back(std::make_unique<CachedItem>(font, script, emoji, features));
-    return *items.back();
-}
-
-// The layout's line filling, for items whose characters each have one glyph of fixed advance.
-class Breaker {
-public:
-    Breaker(const QByteArray& utf8, int width)
-        : text_(utf8.constData()), length_(static_cast<int>(utf8.size())), width_(width) {}
-    ~Breaker() {
-        for (PangoItem* item : items_) {
-            pango_item_free(item);
-        }
-    }
-    Breaker(const Breaker&) = delete;
-    Breaker& operator=(const Breaker&) = delete;
-
-    bool layOut(const PangoFontDescription* font, PangoAttrList* features);
-    std::vector<PdfLaidOutLine> takeLines() { return std::move(lines_); }
-
-private:
-    // Characters [start, end) of items_[item].
-    struct Range {
-        std::size_t item = 0;
-        int start = 0;
-        int end = 0;
-    };
-    enum class Fit { None, Some, All, Empty };
-
-    bool scan();
-    bool cachedItems(int startChar, int endChar);
-    bool layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
-                         PangoAttrList* itemizeAttributes, PangoAttrList* features);
-    bool fillLine(std::vector<Range>& queue, std::size_t& head);
-    bool fit(Range& item, bool forceFit, bool noBreakAtEnd, bool isLastItem,
-             std::vector<Range>& line, Fit& result);
-    void addLine(const std::vector<Range>& line, int lineStart, int lineEnd, bool wrapped);
-
-    bool canBreakAt(int offset, bool charWrap) const {
-        if (offset == chars_) {
-            return true;
-        }
-        return charWrap ? attrs_[offset].is_char_break : attrs_[offset].is_line_break;
-    }
-    bool needsHyphen(int offset) const {
-        return attrs_[offset].break_inserts_hyphen || attrs_[offset].break_removes_preceding;
-    }
-    int widthOf(int from, int to) const {
-        int width = 0;
-        for (int i = from; i < to; ++i) {
-            width += advances_[i];
-        }
-        return width;
-    }
-
-    const char* text_;
-    int length_;
-    const PangoFontDescription* font_ = nullptr;
-    PangoAttrList* features_ = nullptr;
-    int width_;
-    int chars_ = 0;
-    int remaining_ = 0;
-    std::vector<int> bytes_; // of each character, and the text's length at the end
-    std::vector<gunichar> characters_;
-    std::vector<int> glyphs_;
-    std::vector<int> advances_;
-    std::vector<PangoLogAttr> attrs_;
-    std::vector<PangoItem*> items_;
-    std::vector<std::shared_ptr<PangoFont>> fonts_; // by item
-    std::vector<PdfLaidOutLine> lines_;
-};
-
-bool Breaker::scan() {
+bool PdfPlainLineBreaker::scan() {
     bytes_.reserve(static_cast<std::size_t>(length_) + 1);
     characters_.reserve(static_cast<std::size_t>(length_));
     for (const char* p = text_; p < text_ + length_; p = g_utf8_next_char(p)) {
@@ -417,7 +153,7 @@ bool Breaker::scan() {
 // Most paragraphs are text in one script and the description's first font, now and then with
 // emoji between words: their items are made from cached ones instead of running the itemizer,
 // one for each run of text or emoji, as the itemizer splits them.
-bool Breaker::cachedItems(int startChar, int endChar) {
+bool PdfPlainLineBreaker::cachedItems(int startChar, int endChar) {
     if (startChar == endChar) {
         return false;
     }
@@ -446,8 +182,8 @@ bool Breaker::cachedItems(int startChar, int endChar) {
         script != G_UNICODE_SCRIPT_GREEK && script != G_UNICODE_SCRIPT_CYRILLIC) {
         return false;
     }
-    CachedItem& text = cachedItem(font_, script, false, features_);
-    CachedItem* emoji = anyEmoji ? &cachedItem(font_, script, true, features_) : nullptr;
+    PdfCachedItem& text = PdfCachedItem::of(font_, script, false, features_);
+    PdfCachedItem* emoji = anyEmoji ? &PdfCachedItem::of(font_, script, true, features_) : nullptr;
     if (!text.usable() || (emoji && !emoji->usable())) {
         return false;
     }
@@ -481,21 +217,19 @@ bool Breaker::cachedItems(int startChar, int endChar) {
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const int from = runs[r].first;
         const int to = r + 1 < runs.size() ? runs[r + 1].first : endChar;
-        const CachedItem& cached = runs[r].second ? *emoji : text;
-        items_.push_back(cached.itemFor(bytes_[from], bytes_[to] - bytes_[from], to - from));
+        const PdfCachedItem& cached = runs[r].second ? *emoji : text;
+        items_.push_back(
+            Item{cached.analysis(), bytes_[from], bytes_[to] - bytes_[from], to - from, nullptr});
     }
     return true;
 }
 
-bool Breaker::layOut(const PangoFontDescription* font, PangoAttrList* features) {
+bool PdfPlainLineBreaker::layOutText(const PangoFontDescription* font, PangoAttrList* features) {
     if (!scan()) {
         return false;
     }
     font_ = font;
     features_ = features;
-    const std::unique_ptr<PangoAttrList, void (*)(PangoAttrList*)> itemizeAttributes(
-        pango_attr_list_new(), pango_attr_list_unref);
-    pango_attr_list_insert(itemizeAttributes.get(), pango_attr_font_desc_new(font));
     int startChar = 0;
     int startByte = 0;
     for (;;) {
@@ -504,8 +238,7 @@ bool Breaker::layOut(const PangoFontDescription* font, PangoAttrList* features) 
             ++endChar;
         }
         const int delimiter = endChar < chars_ ? 1 : 0;
-        if (!layOutParagraph(startByte, bytes_[endChar], delimiter, startChar,
-                             itemizeAttributes.get(), features)) {
+        if (!layOutParagraph(startByte, bytes_[endChar], delimiter, startChar, features)) {
             return false;
         }
         if (!delimiter) {
@@ -516,18 +249,20 @@ bool Breaker::layOut(const PangoFontDescription* font, PangoAttrList* features) 
     }
 }
 
-bool Breaker::layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
-                              PangoAttrList* itemizeAttributes, PangoAttrList* features) {
+bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
+                                          PangoAttrList* features) {
     const std::size_t firstItem = items_.size();
     bool applyFeatures = false;
     const int endChar =
         startChar + static_cast<int>(g_utf8_strlen(text_ + startByte, endByte - startByte));
     if (!cachedItems(startChar, endChar) && startByte < endByte) {
-        GList* list =
-            pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR, text_,
-                                        startByte, endByte - startByte, itemizeAttributes, nullptr);
+        GList* list = pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR, text_,
+                                                  startByte, endByte - startByte,
+                                                  itemizeAttributes(), nullptr);
         for (GList* l = list; l; l = l->next) {
-            items_.push_back(static_cast<PangoItem*>(l->data));
+            auto* item = static_cast<PangoItem*>(l->data);
+            items_.push_back(
+                Item{&item->analysis, item->offset, item->length, item->num_chars, item});
         }
         g_list_free(list);
         applyFeatures = true;
@@ -535,31 +270,38 @@ bool Breaker::layOutParagraph(int startByte, int endByte, int delimiter, int sta
     if (features && applyFeatures) {
         PangoAttrIterator* iterator = pango_attr_list_get_iterator(features);
         for (std::size_t i = firstItem; i < items_.size(); ++i) {
-            pango_item_apply_attrs(items_[i], iterator);
+            pango_item_apply_attrs(items_[i].owned, iterator);
         }
         pango_attr_iterator_destroy(iterator);
     }
 
-    pango_default_break(text_ + startByte, endByte - startByte + delimiter, nullptr,
-                        attrs_.data() + startChar, chars_ + 1 - startChar);
+    // Break opportunities as the layout finds them for the paragraph and its line break.
+    const char* paragraph = text_ + startByte;
+    const int paragraphLength = endByte - startByte + delimiter;
+    if (PdfSimpleBreaks::applies(paragraph, paragraphLength)) {
+        PdfSimpleBreaks::compute(paragraph, paragraphLength, attrs_.data() + startChar);
+    } else {
+        pango_default_break(paragraph, paragraphLength, nullptr, attrs_.data() + startChar,
+                            chars_ + 1 - startChar);
+    }
     int offset = 0;
     for (std::size_t i = firstItem; i < items_.size(); ++i) {
-        PangoItem* item = items_[i];
-        pango_tailor_break(text_ + item->offset, item->length, &item->analysis, -1,
-                           attrs_.data() + startChar + offset, item->num_chars + 1);
-        offset += item->num_chars;
+        const Item& item = items_[i];
+        pango_tailor_break(text_ + item.offset, item.length, item.analysis, -1,
+                           attrs_.data() + startChar + offset, item.chars + 1);
+        offset += item.chars;
     }
     if (features && firstItem < items_.size()) {
         pango_attr_break(text_ + startByte, endByte - startByte + delimiter, features,
-                         items_[firstItem]->offset, attrs_.data() + startChar,
+                         items_[firstItem].offset, attrs_.data() + startChar,
                          chars_ + 1 - startChar);
     }
 
     std::vector<Range> queue;
     int character = startChar;
     for (std::size_t i = firstItem; i < items_.size(); ++i) {
-        const PangoItem* item = items_[i];
-        const PangoAnalysis& analysis = item->analysis;
+        const Item& item = items_[i];
+        const PangoAnalysis& analysis = *item.analysis;
         if (!analysis.font || analysis.level != 0 || !plainScript(analysis.script) ||
             analysis.gravity != PANGO_GRAVITY_SOUTH ||
             (analysis.flags &
@@ -567,17 +309,17 @@ bool Breaker::layOutParagraph(int startByte, int endByte, int delimiter, int sta
               PANGO_ANALYSIS_FLAG_NEED_HYPHEN))) {
             return false;
         }
-        GlyphTable& table = glyphTable(analysis);
-        for (int k = character; k < character + item->num_chars; ++k) {
-            const CachedGlyph glyph = table.glyph(characters_[k], analysis);
+        PdfGlyphCache& table = PdfGlyphCache::of(analysis);
+        for (int k = character; k < character + item.chars; ++k) {
+            const PdfGlyphCache::Glyph glyph = table.glyph(characters_[k], analysis);
             if (glyph.id < 0) {
                 return false;
             }
             glyphs_[k] = glyph.id;
             advances_[k] = glyph.advance;
         }
-        queue.push_back({i, character, character + item->num_chars});
-        character += item->num_chars;
+        queue.push_back({i, character, character + item.chars});
+        character += item.chars;
     }
     fonts_.resize(items_.size());
 
@@ -594,7 +336,7 @@ bool Breaker::layOutParagraph(int startByte, int endByte, int delimiter, int sta
     return true;
 }
 
-bool Breaker::fillLine(std::vector<Range>& queue, std::size_t& head) {
+bool PdfPlainLineBreaker::fillLine(std::vector<Range>& queue, std::size_t& head) {
     std::vector<Range> line;
     const int lineStart = queue[head].start;
     bool haveBreak = false;
@@ -648,8 +390,8 @@ bool Breaker::fillLine(std::vector<Range>& queue, std::size_t& head) {
     return true;
 }
 
-bool Breaker::fit(Range& item, bool forceFit, bool noBreakAtEnd, bool isLastItem,
-                  std::vector<Range>& line, Fit& result) {
+bool PdfPlainLineBreaker::fit(Range& item, bool forceFit, bool noBreakAtEnd, bool isLastItem,
+                              std::vector<Range>& line, Fit& result) {
     const int n = item.end - item.start;
     int width = widthOf(item.start, item.end);
     int extra = 0;
@@ -671,7 +413,7 @@ bool Breaker::fit(Range& item, bool forceFit, bool noBreakAtEnd, bool isLastItem
     int breakChars = n;
     int breakWidth = width;
     int breakExtra = extra;
-    const int safe = safeDistance(items_[item.item]->analysis);
+    const int safe = safeDistance(*items_[item.item].analysis);
     bool charWrap = false;
     for (;;) {
         width = 0;
@@ -746,7 +488,8 @@ bool Breaker::fit(Range& item, bool forceFit, bool noBreakAtEnd, bool isLastItem
     return true;
 }
 
-void Breaker::addLine(const std::vector<Range>& line, int lineStart, int lineEnd, bool wrapped) {
+void PdfPlainLineBreaker::addLine(const std::vector<Range>& line, int lineStart, int lineEnd,
+                                  bool wrapped) {
     // A wrapped line's final blank takes no room (the layout empties its glyph).
     const bool finalBlankEmptied = wrapped && lineEnd > 0 && attrs_[lineEnd - 1].is_white;
     int blanksFrom = lineEnd;
@@ -760,7 +503,7 @@ void Breaker::addLine(const std::vector<Range>& line, int lineStart, int lineEnd
     for (const Range& range : line) {
         auto& font = fonts_[range.item];
         if (!font) {
-            font = PdfFontMap::sharedFont(items_[range.item]->analysis.font);
+            font = PdfFontMap::sharedFont(items_[range.item].analysis->font);
         }
         PdfGlyphRun run;
         run.font = font;
@@ -788,14 +531,38 @@ void Breaker::addLine(const std::vector<Range>& line, int lineStart, int lineEnd
     laidOut.right = static_cast<qreal>(std::max(0, x - blanks)) / PANGO_SCALE;
     lines_.push_back(std::move(laidOut));
 }
-} // namespace
+
+PdfPlainLineBreaker::PdfPlainLineBreaker(const QByteArray& utf8, int width)
+    : text_(utf8.constData()), length_(static_cast<int>(utf8.size())), width_(width) {
+}
+
+// The font description as an attribute over all the text, as the layout gives it to the
+// itemizer; made when a paragraph needs the itemizer.
+PangoAttrList* PdfPlainLineBreaker::itemizeAttributes() {
+    if (!itemizeAttributes_) {
+        itemizeAttributes_ = pango_attr_list_new();
+        pango_attr_list_insert(itemizeAttributes_, pango_attr_font_desc_new(font_));
+    }
+    return itemizeAttributes_;
+}
+
+PdfPlainLineBreaker::~PdfPlainLineBreaker() {
+    if (itemizeAttributes_) {
+        pango_attr_list_unref(itemizeAttributes_);
+    }
+    for (const Item& item : items_) {
+        if (item.owned) {
+            pango_item_free(item.owned);
+        }
+    }
+}
 
 std::optional<std::vector<PdfLaidOutLine>>
 PdfPlainLineBreaker::layOut(const QByteArray& utf8, const PangoFontDescription* font, int width,
                             PangoAttrList* features) {
-    Breaker breaker(utf8, width);
-    if (!breaker.layOut(font, features)) {
+    PdfPlainLineBreaker breaker(utf8, width);
+    if (!breaker.layOutText(font, features)) {
         return std::nullopt;
     }
-    return breaker.takeLines();
+    return std::move(breaker.lines_);
 }

@@ -1,0 +1,112 @@
+#include "platform/pdf/PdfCachedItem.h"
+
+#include "platform/pdf/PdfFontMap.h"
+
+#include <string>
+#include <vector>
+
+PdfCachedItem& PdfCachedItem::of(const PangoFontDescription* font, int script, bool emoji,
+                                 PangoAttrList* features) {
+    thread_local std::vector<std::unique_ptr<PdfCachedItem>> items;
+    for (const auto& item : items) {
+        if (item->matches(font, script, emoji)) {
+            return *item;
+        }
+    }
+    items.push_back(std::make_unique<PdfCachedItem>(font, script, emoji, features));
+    return *items.back();
+}
+
+PdfCachedItem::PdfCachedItem(const PangoFontDescription* font, int script, bool emoji,
+                             PangoAttrList* features)
+    : description_(pango_font_description_copy(font), pango_font_description_free), script_(script),
+      emoji_(emoji) {
+    // A letter of the script, then an emoji when the emoji item is wanted: the itemizer makes
+    // one item of each.
+    std::string sample = script == G_UNICODE_SCRIPT_GREEK      ? "\u03b1"
+                         : script == G_UNICODE_SCRIPT_CYRILLIC ? "\u0430"
+                         : script == G_UNICODE_SCRIPT_LATIN    ? "a"
+                                                               : "1";
+    if (emoji) {
+        sample += "\U0001F600";
+    }
+    const std::unique_ptr<PangoAttrList, void (*)(PangoAttrList*)> attributes(
+        pango_attr_list_new(), pango_attr_list_unref);
+    pango_attr_list_insert(attributes.get(), pango_attr_font_desc_new(font));
+    GList* items =
+        pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR, sample.c_str(), 0,
+                                    static_cast<int>(sample.size()), attributes.get(), nullptr);
+    if (g_list_length(items) == (emoji ? 2u : 1u)) {
+        GList* last = g_list_last(items);
+        item_ = static_cast<PangoItem*>(last->data);
+        last->data = nullptr;
+        if (features) {
+            PangoAttrIterator* iterator = pango_attr_list_get_iterator(features);
+            pango_item_apply_attrs(item_, iterator);
+            pango_attr_iterator_destroy(iterator);
+        }
+    }
+    g_list_free_full(items, [](gpointer item) {
+        if (item) {
+            pango_item_free(static_cast<PangoItem*>(item));
+        }
+    });
+    if (item_ && (!item_->analysis.font || item_->analysis.level != 0 ||
+                  item_->analysis.script != script || firstFont() != item_->analysis.font)) {
+        pango_item_free(item_);
+        item_ = nullptr;
+    }
+    if (item_) {
+        font_ = PdfFontMap::sharedFont(item_->analysis.font);
+    }
+}
+
+PdfCachedItem::~PdfCachedItem() {
+    if (item_) {
+        pango_item_free(item_);
+    }
+}
+
+bool PdfCachedItem::matches(const PangoFontDescription* font, int script, bool emoji) const {
+    return script == script_ && emoji == emoji_ &&
+           pango_font_description_equal(font, description_.get());
+}
+
+bool PdfCachedItem::has(gunichar c) {
+    if (c >= kCovered) {
+        const auto found = coveredHigh_.find(c);
+        if (found != coveredHigh_.end()) {
+            return found->second;
+        }
+        return coveredHigh_[c] = pango_font_has_char(item_->analysis.font, c);
+    }
+    if (!covered_[c]) {
+        covered_[c] = pango_font_has_char(item_->analysis.font, c) ? 1 : 2;
+    }
+    return covered_[c] == 1;
+}
+
+// The font the itemizer tries first for a character: the first of the font set it loads for the
+// item's description (its emoji family for emoji) and language.
+PangoFont* PdfCachedItem::firstFont() const {
+    PangoFont* first = nullptr;
+    std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description(
+        pango_font_description_copy(description_.get()), pango_font_description_free);
+    if (emoji_) {
+        pango_font_description_set_family(description.get(), "emoji");
+    }
+    PangoFontset* fonts = pango_font_map_load_fontset(
+        pango_context_get_font_map(PdfFontMap::context()), PdfFontMap::context(), description.get(),
+        item_->analysis.language);
+    if (fonts) {
+        pango_fontset_foreach(
+            fonts,
+            [](PangoFontset*, PangoFont* font, gpointer data) -> gboolean {
+                *static_cast<PangoFont**>(data) = font;
+                return TRUE;
+            },
+            &first);
+        g_object_unref(fonts);
+    }
+    return first;
+}

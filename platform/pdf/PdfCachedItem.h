@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <pango/pango.h>
+#include <unordered_map>
+
+// An item Pango's itemizer makes in a paragraph of one script: of text in the description's
+// first font, or of emoji in the first font of its emoji font set. Any run of such characters the
+// font has gets the same analysis from the itemizer, so this one stands for all. Cached per
+// thread.
+class PdfCachedItem {
+public:
+    // The calling thread's item for the description, script (a GUnicodeScript) and kind of run;
+    // features are applied to it as the layout applies them to every item.
+    static PdfCachedItem& of(const PangoFontDescription* font, int script, bool emoji,
+                             PangoAttrList* features);
+
+    PdfCachedItem(const PangoFontDescription* font, int script, bool emoji,
+                  PangoAttrList* features);
+    ~PdfCachedItem();
+    PdfCachedItem(const PdfCachedItem&) = delete;
+    PdfCachedItem& operator=(const PdfCachedItem&) = delete;
+
+    // False when the itemizer does not make such an item from the first font of its font set.
+    bool usable() const { return item_ != nullptr; }
+    // Whether the item's font has the character.
+    bool has(gunichar c);
+    // What the itemizer gives every such item; only its place in the text differs.
+    PangoAnalysis* analysis() const { return &item_->analysis; }
+
+private:
+    static constexpr gunichar kCovered = 0x2100;
+
+    bool matches(const PangoFontDescription* font, int script, bool emoji) const;
+    PangoFont* firstFont() const;
+
+    std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description_;
+    int script_;
+    bool emoji_;
+    PangoItem* item_ = nullptr;
+    std::shared_ptr<PangoFont> font_; // keeps the font, and so its address, alive
+    unsigned char covered_[kCovered] = {};
+    std::unordered_map<gunichar, bool> coveredHigh_;
+};
