@@ -56,6 +56,7 @@ void FasterMessagesViewController::loadMessagesForAddress() {
     request.options.fromDate = rangeSeconds(fromDate_);
     request.options.toDate = rangeSeconds(toDate_);
     request.databasePath = MessageDatabaseReader::databasePath();
+    beginZipPacking();
 
     ExportScreenCanvas canvas(*this);
     bool opened = false;

@@ -121,7 +121,9 @@ MessagePdfRenderer::MessagePdfRenderer() = default;
 MessagePdfRenderer::~MessagePdfRenderer() = default;
 
 bool MessagePdfRenderer::beginPdfFile(const QString& path) {
-    return FileManager::removeLinkAt(path) && context_.begin(path);
+    const bool opened = FileManager::removeLinkAt(path) && context_.begin(path);
+    openPath_ = opened ? path : QString();
+    return opened;
 }
 
 void MessagePdfRenderer::beginPage() {
@@ -133,6 +135,14 @@ void MessagePdfRenderer::endPdfFile() {
     pendingBlock_.reset();
     lastHeaderLayout_.reset();
     context_.end();
+    const QString ended = std::exchange(openPath_, QString());
+    if (!ended.isEmpty() && fileEndedHandler_) {
+        fileEndedHandler_(ended);
+    }
+}
+
+void MessagePdfRenderer::setFileEndedHandler(std::function<void(const QString&)> handler) {
+    fileEndedHandler_ = std::move(handler);
 }
 
 bool MessagePdfRenderer::beginFirstFile() {

@@ -76,6 +76,8 @@ public:
     // Begins a page (0, 0, 612, 792) in the open file; counts nothing.
     void beginPage();
     void endPdfFile();
+    // Called on the drawing thread with the path of each file ended after it was opened.
+    void setFileEndedHandler(std::function<void(const QString&)> handler);
     // The start of a streaming run: opens file 0, `generatedPDFs` = 1, begins its first page
     // with `currentPage` 1 and draws page number 1 and the frame.
     bool beginFirstFile();
@@ -181,6 +183,8 @@ private:
     QFont lastHeaderFont_;
     std::shared_ptr<const PdfTextLayout> lastHeaderLayout_;
     std::function<void(float)> progressHandler_;
+    std::function<void(const QString&)> fileEndedHandler_;
+    QString openPath_;
     qint64 alreadyWritten_ = 0;
     qint64 tAlreadyWritten_ = 0;
     qint64 totalMessages_ = 0;

@@ -1,6 +1,7 @@
 #include "export/MessagesViewController.h"
 
 #include "export/AdvancedOptionsViewController.h"
+#include "export/BackgroundZipPacker.h"
 #include "export/ExportDelivery.h"
 #include "export/ExportFileNames.h"
 #include "export/ExportNameLookup.h"
@@ -258,6 +259,7 @@ void MessagesViewController::loadMessagesForAddress() {
     options.fromDate = rangeSeconds(fromDate_);
     options.toDate = rangeSeconds(toDate_);
     reader_->setOptions(options);
+    beginZipPacking();
 
     // The run logs several entries per record; they reach the file in large writes.
     VelmoraLogger::BufferedScope buffered;
@@ -317,7 +319,19 @@ void MessagesViewController::drawText() {
     }
 }
 
+void MessagesViewController::beginZipPacking() {
+    renderer_->setFileEndedHandler({});
+    zipPacker_.reset();
+    if (switchStates_.zipCompress) {
+        zipPacker_ = std::make_unique<BackgroundZipPacker>(VelmoraLogger::docsPath());
+        renderer_->setFileEndedHandler(
+            [packer = zipPacker_.get()](const QString& path) { packer->fileFinished(path); });
+    }
+}
+
 void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGenerateButton) {
+    renderer_->setFileEndedHandler({});
+    const std::unique_ptr<BackgroundZipPacker> packer = std::move(zipPacker_);
     VelmoraLogger::log(QStringLiteral("Finalizing"), Severity::Dev);
     auto screen = self();
     MainQueue::async([screen, messages] {
@@ -338,9 +352,17 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
     // The "Send" button reads the zip, so it comes only once the zip is closed.
     if (failure.isEmpty() && switchStates_.zipCompress) {
         ZipArchiveWriter zip;
+        if (packer) {
+            packer->finish();
+        }
         if (zip.open(ExportFileNames::zipPath())) {
             for (qint64 n = 0; n < renderer_->generatedPDFs(); ++n) {
-                zip.addFile(ExportFileNames::pdfPath(n), ExportFileNames::pdfFileName(n));
+                if (packer) {
+                    packer->addTo(zip, ExportFileNames::pdfPath(n),
+                                  ExportFileNames::pdfFileName(n));
+                } else {
+                    zip.addFile(ExportFileNames::pdfPath(n), ExportFileNames::pdfFileName(n));
+                }
             }
             zip.close();
         }

@@ -25,6 +25,7 @@
 #include <optional>
 
 class ActivityIndicatorView;
+class BackgroundZipPacker;
 class AdvancedOptionsViewController;
 class Button;
 class DocumentInteractionController;
@@ -180,6 +181,9 @@ protected:
     // interface thread in order. With sheetFromGenerateButton the sheet points at the Generate
     // button on views wider than a phone's.
     void finishGeneration(qint64 messages, bool sheetFromGenerateButton);
+    // Worker, at the start of a run that ends in a zip: each finished PDF is deflated beside
+    // the drawing; finishGeneration packs the zip from that work.
+    void beginZipPacking();
     // A day of the date range as the filter compares it with message times: local wall-clock
     // seconds since 1970 (0 for no day).
     static qint64 rangeSeconds(const QDateTime& day);
@@ -221,6 +225,7 @@ protected:
     std::unique_ptr<ExportDelivery> delivery_;
     // The mixed run's page filler, while it writes.
     std::unique_ptr<MixedPageFiller> mixedFiller_;
+    std::unique_ptr<BackgroundZipPacker> zipPacker_;
     SwitchStates switchStates_;
     QString exportFailure_;
     qint64 exportedMessages_ = 0;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QtGlobal>
+#include <optional>
+
+class QIODevice;
 
 // Writes a zip archive with minizip: entries are deflated and streamed from their files in
 // chunks, so packing large PDF files needs only a small buffer.
@@ -17,9 +22,29 @@ public:
     bool isOpen() const { return zip_ != nullptr; }
     // Adds the file at sourcePath under entryName. A file that cannot be read adds no entry.
     bool addFile(const QString& sourcePath, const QString& entryName);
+    // A file deflated ahead of packing: its data lies in a device at `offset`, exactly as
+    // addFile would have written it for the file as it stood then.
+    struct DeflatedFile {
+        QDateTime modified;
+        qint64 size = 0;
+        quint32 crc = 0;
+        qint64 offset = 0;
+        qint64 deflatedSize = 0;
+        // Deflate took the data for text: the entry is marked as text, as minizip marks it.
+        bool text = false;
+    };
+    // Deflates the file at sourcePath as addFile does and appends the data to `out`. Nothing
+    // when the file cannot be read or `out` cannot be written.
+    static std::optional<DeflatedFile> deflateFile(const QString& sourcePath, QIODevice& out);
+    // Adds an entry from data deflateFile wrote to `data`: the same bytes addFile writes.
+    bool addDeflated(const DeflatedFile& file, QIODevice& data, const QString& entryName);
+
     // Writes the central directory and closes the file. False when that fails.
     bool close();
 
 private:
+    bool openEntry(const QString& entryName, const QDateTime& modified, qint64 size, bool raw,
+                   bool text);
+
     void* zip_ = nullptr;
 };
