@@ -408,10 +408,27 @@ QString smsStatement(const char* head, const char* range, const char* test, cons
     return statement + sql(kSmsOrder);
 }
 
+// A counting pass only tests the date text for NULL. Turning a date into local time is the
+// costly part of a row; SQLite's date functions cover years 0 to 9999, so a date more than a day
+// inside that range has a text whatever the time-zone offset, and only other dates are turned.
+QString withDateTextTestOnly(QString statement) {
+    static const QString dateText =
+        QStringLiteral("datetime(localseconds(date+978307200),'unixepoch')");
+    static const QString test =
+        QStringLiteral(
+            "CASE WHEN date+978307200 BETWEEN -210000000000 AND 253000000000 THEN '' ELSE %1 END")
+            .arg(dateText);
+    const qsizetype at = statement.indexOf(dateText);
+    if (at >= 0) {
+        statement.replace(at, dateText.size(), test);
+    }
+    return statement;
+}
+
 } // namespace
 
 std::unique_ptr<MessageDatabaseReader::Conversation>
-MessageDatabaseReader::openConversation(Service service, const QStringList& entry) {
+MessageDatabaseReader::openConversation(Service service, const QStringList& entry, bool countOnly) {
     const Layout layout = service == Service::Sms ? smsLayout() : iMessageLayout();
     if (layout == Layout::None) {
         return nullptr;
@@ -419,6 +436,7 @@ MessageDatabaseReader::openConversation(Service service, const QStringList& entr
     auto conversation = std::make_unique<Conversation>();
     conversation->service = service;
     conversation->layout = layout;
+    conversation->countOnly = countOnly;
     conversation->carriedFlag = service == Service::Sms ? lastSmsFlag_ : lastIMessageFlag_;
     bool opened = false;
     if (service == Service::Sms) {
@@ -595,7 +613,8 @@ bool MessageDatabaseReader::openHandleSchemaSms(Conversation& conversation,
     if (streaming) {
         logDev(statement);
     }
-    conversation.statement = std::make_unique<SqliteStatement>(db_.handle(), statement);
+    conversation.statement = std::make_unique<SqliteStatement>(
+        db_.handle(), conversation.countOnly ? withDateTextTestOnly(statement) : statement);
     for (int i = 0; i < entry.size(); ++i) {
         if (streaming) {
             logDev(QStringLiteral("Binding GID %1").arg(entry.at(i)));
@@ -669,7 +688,8 @@ bool MessageDatabaseReader::openHandleSchemaIMessage(Conversation& conversation,
                                             static_cast<qint32>(options_.toDate) + kOneDay})
             : sql(kIMessageMessages);
     logDev(dateSelectorLine());
-    conversation.statement = std::make_unique<SqliteStatement>(db_.handle(), statement);
+    conversation.statement = std::make_unique<SqliteStatement>(
+        db_.handle(), conversation.countOnly ? withDateTextTestOnly(statement) : statement);
     if (!conversation.statement->isValid()) {
         return false;
     }

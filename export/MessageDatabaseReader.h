@@ -81,6 +81,7 @@ public:
         QString carriedFlag;
         // Handle schema: rows are tested as always, but their texts are not made (the subject
         // is only present or not), for a pass that only counts them and finds their pictures.
+        // Set by openConversation.
         bool countOnly = false;
 
         Conversation();
@@ -122,8 +123,10 @@ public:
 
     // The same one row at a time: opening logs what reading a conversation logs before its rows
     // (null when there is nothing to read: another generation, an iMessage statement that did
-    // not prepare); finishing logs what follows them and ends the statement.
-    std::unique_ptr<Conversation> openConversation(Service service, const QStringList& entry);
+    // not prepare); finishing logs what follows them and ends the statement. A conversation
+    // opened to count its rows (countOnly) accepts the same rows, its texts left unmade.
+    std::unique_ptr<Conversation> openConversation(Service service, const QStringList& entry,
+                                                   bool countOnly = false);
     // The next accepted row, or nothing at the end.
     std::optional<MessageRow> nextRow(Conversation& conversation);
     void finishConversation(Conversation& conversation);

@@ -37,7 +37,7 @@ qint64 MixedRecordCollection::count(const QList<QStringList>& gids,
 
 void MixedRecordCollection::countConversation(MessageDatabaseReader::Service service,
                                               const QStringList& entry, qint64& total) {
-    const auto conversation = reader_.openConversation(service, entry);
+    const auto conversation = reader_.openConversation(service, entry, true);
     if (!conversation) {
         return;
     }
@@ -48,7 +48,6 @@ void MixedRecordCollection::countConversation(MessageDatabaseReader::Service ser
     // the merge no longer follows: each conversation starts again from the code it was given
     // here.
     source.carriedFlag = conversation->carriedFlag;
-    conversation->countOnly = true;
     qint64 records = 0;
     qint64 rows = 0;
     while (const auto row = reader_.nextRow(*conversation)) {
@@ -81,23 +80,43 @@ void MixedRecordCollection::push(double time, std::size_t source) {
     std::push_heap(heap_.begin(), heap_.end(), later);
 }
 
-bool MixedRecordCollection::refill(Source& source) {
-    // The trail of reading was written by count(); the name lookup keeps its own.
-    std::optional<MessageDatabaseReader::MessageRow> row;
-    {
+std::optional<MessageDatabaseReader::MessageRow> MixedRecordCollection::nextRow(Source& source) {
+    constexpr std::size_t kReadAhead = 8;
+    if (source.ahead.empty() && !source.exhausted) {
+        // The trail of reading was written by count().
         const VelmoraLogger::MutedScope muted;
         if (!source.conversation) {
             source.conversation = reader_.openConversation(source.service, source.entry);
             if (!source.conversation) {
-                return false;
+                source.exhausted = true;
+                return std::nullopt;
             }
             source.conversation->carriedFlag = source.carriedFlag;
         }
-        row = reader_.nextRow(*source.conversation);
-        if (!row) {
-            source.conversation.reset();
-            return false;
+        while (source.ahead.size() < kReadAhead) {
+            std::optional<MessageDatabaseReader::MessageRow> row =
+                reader_.nextRow(*source.conversation);
+            if (!row) {
+                source.conversation.reset();
+                source.exhausted = true;
+                break;
+            }
+            source.ahead.push_back(std::move(*row));
         }
+    }
+    if (source.ahead.empty()) {
+        return std::nullopt;
+    }
+    std::optional<MessageDatabaseReader::MessageRow> row = std::move(source.ahead.front());
+    source.ahead.pop_front();
+    return row;
+}
+
+bool MixedRecordCollection::refill(Source& source) {
+    // The name lookup keeps its own trail, written as each row comes up.
+    const std::optional<MessageDatabaseReader::MessageRow> row = nextRow(source);
+    if (!row) {
+        return false;
     }
     QList<MessageDatabaseReader::Picture> pictures;
     if (source.nextPictures < source.pictures.size() &&

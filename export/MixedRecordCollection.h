@@ -55,6 +55,10 @@ private:
         QString lastAddress;
         QString lastName;
         std::unique_ptr<MessageDatabaseReader::Conversation> conversation;
+        // Rows read ahead: stepping one statement several times in a row is much cheaper than
+        // stepping a thousand statements in turn.
+        std::deque<MessageDatabaseReader::MessageRow> ahead;
+        bool exhausted = false;
         std::deque<Record> pending; // the records of the row being handed out
         double time = 0;            // the time of the pending records
     };
@@ -65,6 +69,7 @@ private:
 
     void countConversation(MessageDatabaseReader::Service service, const QStringList& entry,
                            qint64& total);
+    std::optional<MessageDatabaseReader::MessageRow> nextRow(Source& source);
     bool refill(Source& source);
     void push(double time, std::size_t source);
     static bool later(const HeapEntry& a, const HeapEntry& b);

@@ -148,3 +148,46 @@ TEST(MixedRecordCollection, InterleavesConversationsAndKeepsCollectionOrderForEq
                            QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("36869")}));
     EXPECT_EQ(field(records, "name").first(), QStringLiteral("Name of +15551230003"));
 }
+
+// The count takes a shortcut for dates well inside the range of SQLite's date texts; at and past
+// its ends the count still accepts exactly the rows the time line hands out.
+TEST(MixedRecordCollection, CountMatchesTheRecordsForDatesAtTheEndsOfTheDateRange) {
+    MessageDbFixture fixture(QStringLiteral("6.1"), QStringLiteral("sms6.sql"));
+    ASSERT_TRUE(fixture.built);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(fixture.dbPath).constData(), &db), SQLITE_OK);
+    // Dates are seconds after 2001; 252423993599 is the last second of year 9999 in UTC, so
+    // whether the rows around it have a local date text depends on the time zone.
+    const char* rows =
+        "DELETE FROM message WHERE handle_id IN (3, 4);"
+        "INSERT INTO message (ROWID, guid, text, handle_id, service, date, is_read, is_sent)"
+        " VALUES (701, 'E-1', 'ordinary', 4, 'SMS', 400010000, 1, 0),"
+        " (702, 'E-2', 'last hours of 9999', 4, 'SMS', 252423950000, 1, 0),"
+        " (703, 'E-3', 'just past 9999', 4, 'SMS', 252424000000, 1, 0),"
+        " (704, 'E-4', 'far past 9999', 4, 'SMS', 900000000000, 1, 0),"
+        " (705, 'E-5', 'before year -4713', 4, 'SMS', -212000000000, 1, 0),"
+        " (706, 'E-6', 'text date', 3, 'iMessage', 'soon', 1, 0),"
+        " (707, 'E-7', 'no date', 3, 'iMessage', NULL, 1, 0);";
+    ASSERT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    const QList<QStringList> gids{ids({"4"})};
+    const QList<QStringList> guids{ids({"3"})};
+    Reader reference;
+    reference.setOptions(mixedWithImages());
+    ASSERT_TRUE(reference.open(fixture.dbPath));
+    const QList<Record> expected = sortedCollection(reference, gids, guids);
+    reference.close();
+    Reader reader;
+    reader.setOptions(mixedWithImages());
+    ASSERT_TRUE(reader.open(fixture.dbPath));
+    qint64 count = 0;
+    const QList<Record> actual = merged(reader, gids, guids, &count);
+    EXPECT_EQ(count, expected.size());
+    EXPECT_EQ(actual, expected);
+    const QStringList messages = field(actual, "message");
+    EXPECT_TRUE(messages.contains(QStringLiteral("ordinary")));
+    EXPECT_TRUE(messages.contains(QStringLiteral("text date")));
+    EXPECT_FALSE(messages.contains(QStringLiteral("far past 9999")));
+    EXPECT_FALSE(messages.contains(QStringLiteral("no date")));
+}
