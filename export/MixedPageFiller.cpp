@@ -251,22 +251,54 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
     const bool bodyLinesServe =
         !body.contains(u'\t') && !bodyLayout.lines().empty() &&
         bodyLayout.lines().front().width + kBlankAllowance <= MessagePdfRenderer::kColumnWidth;
-    std::unique_ptr<PdfTextLayout> wholeLayout;
-    if (!bodyLinesServe) {
-        wholeLayout = std::make_unique<PdfTextLayout>(whole, font, MessagePdfRenderer::kColumnWidth,
-                                                      alignment);
-    }
-    const PdfTextLayout& layout = bodyLinesServe ? bodyLayout : *wholeLayout;
-    const qsizetype shift = bodyLinesServe ? 1 : 0;
     const double room = MessagePdfRenderer::kBottomLimit - y - kHeaderGap - headerHeight - kBodyGap;
     const auto fitsIn = [&](double height) {
         return height < room;
     };
+    const auto fittingLines = [&](const PdfTextLayout& laidOut) {
+        std::size_t n = 0;
+        while (n < laidOut.lines().size() && fitsIn(laidOut.heightOfLines(0, n + 1))) {
+            ++n;
+        }
+        return n;
+    };
+    std::unique_ptr<PdfTextLayout> wholeLayout;
+    qsizetype laidOutSize = body.size();
+    if (!bodyLinesServe) {
+        // Only the lines that can fit on this page count. By the rule above, the candidate of
+        // the words up to a few lines past them breaks into the same lines there, so the rest
+        // of a long text is not laid out. The body's layout tells where that is when it kept
+        // the text's characters (so the candidate keeps them too).
+        const std::size_t bodyFit = fittingLines(bodyLayout);
+        constexpr std::size_t kLinesPast = 3;
+        if (bodyLayout.text().size() == body.size() &&
+            bodyLayout.lines().size() > bodyFit + kLinesPast) {
+            const PdfTextLayout::Line& past = bodyLayout.lines()[bodyFit + kLinesPast - 1];
+            const qsizetype from = past.start + past.length + 1;
+            const auto end = std::lower_bound(ends.begin(), ends.end(), from);
+            if (end != ends.end() && *end < whole.size()) {
+                auto prefix = std::make_unique<PdfTextLayout>(
+                    whole.left(*end), font, MessagePdfRenderer::kColumnWidth, alignment);
+                // Its last line may still change with the words after it.
+                if (prefix->text().size() == *end &&
+                    prefix->lines().size() >= fittingLines(*prefix) + 2) {
+                    laidOutSize = *end;
+                    wholeLayout = std::move(prefix);
+                }
+            }
+        }
+        if (!wholeLayout) {
+            laidOutSize = whole.size();
+            wholeLayout = std::make_unique<PdfTextLayout>(
+                whole, font, MessagePdfRenderer::kColumnWidth, alignment);
+        }
+    }
+    const PdfTextLayout& layout = bodyLinesServe ? bodyLayout : *wholeLayout;
+    const qsizetype shift = bodyLinesServe ? 1 : 0;
 
     // The layout's characters are the text's own unless it dropped carriage returns or put
     // marks for characters no font has; then positions are found by measuring candidates.
-    const bool positionsHold =
-        layout.text().size() == (bodyLinesServe ? body.size() : whole.size());
+    const bool positionsHold = layout.text().size() == laidOutSize;
     const qsizetype words = static_cast<qsizetype>(ends.size()) - 1;
     std::unique_ptr<PdfTextLayout> own;
     const auto measuredFits = [&](const QString& candidate) {
@@ -279,10 +311,7 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
         return true;
     };
 
-    std::size_t lines = 0;
-    while (lines < layout.lines().size() && fitsIn(layout.heightOfLines(0, lines + 1))) {
-        ++lines;
-    }
+    const std::size_t lines = fittingLines(layout);
     qsizetype lineEnd =
         lines == 0 ? 0 : layout.lines()[lines - 1].start + layout.lines()[lines - 1].length + shift;
     // Words whose last character lies on the fitting lines.
