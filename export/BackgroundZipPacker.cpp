@@ -10,7 +10,9 @@ BackgroundZipPacker::BackgroundZipPacker(const QString& folder) {
     if (fd < 0) {
         return; // no place for the data: every file is packed at the end
     }
-    if (!spill_.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+    // Unbuffered: a write that fails (a full disk) fails at once, and the file is packed anew.
+    if (!spill_.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                     QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return;
     }
@@ -79,7 +81,8 @@ bool BackgroundZipPacker::addTo(ZipArchiveWriter& zip, const QString& path,
     const auto found = deflated_.constFind(path);
     if (found != deflated_.constEnd() && !thread_.joinable()) {
         const QFileInfo now(path);
-        if (now.isFile() && now.size() == found->size && now.lastModified() == found->modified) {
+        if (now.isFile() && now.size() == found->size && now.lastModified() == found->modified &&
+            spill_.seek(found->offset)) {
             return zip.addDeflated(*found, spill_, entryName);
         }
     }

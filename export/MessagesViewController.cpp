@@ -259,7 +259,6 @@ void MessagesViewController::loadMessagesForAddress() {
     options.fromDate = rangeSeconds(fromDate_);
     options.toDate = rangeSeconds(toDate_);
     reader_->setOptions(options);
-    beginZipPacking();
 
     // The run logs several entries per record; they reach the file in large writes.
     VelmoraLogger::BufferedScope buffered;
@@ -290,6 +289,7 @@ void MessagesViewController::loadMessagesForAddress() {
         return;
     }
 
+    beginZipPacking();
     renderer_->loadColors();
     renderer_->setExtractionCounter(0);
     MixedCanvas canvas(*this);

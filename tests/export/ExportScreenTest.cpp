@@ -1,3 +1,4 @@
+#include "export/ZipArchiveWriter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"
@@ -370,6 +371,37 @@ TEST_F(ExportScreenFixture, PageLimitStartsNumberedFilesAndTheZipHoldsThemAll) {
     // The colours of the run are cleared at its end.
     EXPECT_FALSE(screen->smsRecColor().isValid());
     EXPECT_FALSE(screen->iMsgSentColor().isValid());
+}
+
+// The zip is packed from files deflated while the next ones were drawn: it must be the very
+// archive packing the finished files at the end gives, in both kinds of run.
+TEST_F(ExportScreenFixture, ZipOfAManyFileRunIsTheSameBytesAsPackingTheFilesAtTheEnd) {
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "mixed" : "streaming");
+        useDevice(s("6.1"), s("sms6.sql"), {{s("zipCompress"), s("1")}, {s("maxPages"), s("1")}});
+        execute(kBulkSms);
+        present({{{s("4"), s("5")}}}, {});
+        if (mixed) {
+            ASSERT_TRUE(UserInput::tap(*screen->mixChronologicallySwitch()));
+            ASSERT_TRUE(screen->mixChronologicallySwitch()->isOn());
+        }
+        ASSERT_TRUE(generate(60000));
+        const qint64 files = screen->generatedPDFs();
+        ASSERT_GT(files, 2);
+
+        const QString plain = sandbox->root() + s("/plain.zip");
+        ZipArchiveWriter writer;
+        ASSERT_TRUE(writer.open(plain));
+        for (qint64 n = 0; n < files; ++n) {
+            ASSERT_TRUE(writer.addFile(pdf(int(n)), QStringLiteral("message-%1.pdf").arg(n)));
+        }
+        ASSERT_TRUE(writer.close());
+        QFile packed(zip());
+        QFile expected(plain);
+        ASSERT_TRUE(packed.open(QIODevice::ReadOnly) && expected.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(packed.readAll() == expected.readAll());
+        TearDown();
+    }
 }
 
 TEST_F(ExportScreenFixture, GenerateRunsOnceAndCancelWaitsForTheRunToEnd) {
