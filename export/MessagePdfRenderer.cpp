@@ -131,9 +131,7 @@ void MessagePdfRenderer::beginPage() {
 }
 
 void MessagePdfRenderer::endPdfFile() {
-    // Layouts stay on the thread that made them; the next run may be on another one.
     pendingBlock_.reset();
-    lastHeaderLayout_.reset();
     context_.end();
     const QString ended = std::exchange(openPath_, QString());
     if (!ended.isEmpty() && fileEndedHandler_) {
@@ -232,8 +230,19 @@ float MessagePdfRenderer::drawBlock(const BlockStyle& style, const QString& body
     return kFirstY;
 }
 
+void MessagePdfRenderer::keepLayoutsOfThisThread() {
+    const std::thread::id thread = std::this_thread::get_id();
+    if (thread != layoutsThread_) {
+        layoutsThread_ = thread;
+        pendingBlock_.reset();
+        lastHeaderLayout_.reset();
+        pageNumbers_.clear();
+    }
+}
+
 MessagePdfRenderer::LaidOutBlock MessagePdfRenderer::layOutBlock(const BlockStyle& style,
                                                                  const QString& body) {
+    keepLayoutsOfThisThread();
     const QFont font = bodyFont();
     const PdfTextAlignment alignment = alignmentFor(textAlignment_);
     std::optional<LaidOutBlock> kept = std::exchange(pendingBlock_, std::nullopt);
@@ -331,10 +340,21 @@ float MessagePdfRenderer::drawImage(const QImage& image, float y) {
 }
 
 void MessagePdfRenderer::drawPageNumber(qint64 pageNumber) {
-    const QString number = QString::number(pageNumber);
-    const QFont font = PdfFont::systemFontOfSize(12);
     // A page number is one short line in either width, so the drawing layout measures it too.
-    const PdfTextLayout layout(number, font, 608, PdfTextAlignment::Center);
+    constexpr qint64 kKeptPageNumbers = 1000;
+    keepLayoutsOfThisThread();
+    std::shared_ptr<const PdfTextLayout> laidOut;
+    if (const auto kept = pageNumbers_.find(pageNumber); kept != pageNumbers_.end()) {
+        laidOut = kept->second;
+    } else {
+        laidOut = std::make_shared<const PdfTextLayout>(QString::number(pageNumber),
+                                                        PdfFont::systemFontOfSize(12), 608,
+                                                        PdfTextAlignment::Center);
+        if (pageNumber <= kKeptPageNumbers) {
+            pageNumbers_.emplace(pageNumber, laidOut);
+        }
+    }
+    const PdfTextLayout& layout = *laidOut;
     const double height = std::min(layout.size().height(), kPageHeight);
     context_.drawTextLayout(layout, QPointF(2, kBottomLimit), 0, linesWithin(layout, height));
     VelmoraLogger::log(

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <unordered_map>
 
 // The PDF pages of an export: page geometry, message blocks, pictures, page numbers, the frame
 // and the roll-over to the next page and the next numbered file. Widget-free; it runs on the
@@ -172,12 +174,17 @@ public:
 
 private:
     void breakPage(PageBreak pageBreak);
+    // Layouts stay on the thread that made them: kept ones are dropped when another thread draws.
+    void keepLayoutsOfThisThread();
     float drawAcrossPages(const BlockStyle& style, const QString& body, double headerHeight,
                           double y, PageBreak pageBreak);
 
     PdfContext context_;
     // A block that did not fit on its page: the caller draws it again on the next page.
     std::optional<LaidOutBlock> pendingBlock_;
+    std::thread::id layoutsThread_;
+    // Page numbers laid out: every file numbers its pages from 1 again.
+    std::unordered_map<qint64, std::shared_ptr<const PdfTextLayout>> pageNumbers_;
     // The header laid out last: a run of continued parts repeats one header.
     QString lastHeader_;
     QFont lastHeaderFont_;

@@ -11,6 +11,23 @@ MixedRecordCollection::MixedRecordCollection(MessageDatabaseReader& reader, Name
 MixedRecordCollection::~MixedRecordCollection() = default;
 
 double MixedRecordCollection::timeOf(const QString& simpledate) {
+    // Nearly every time is whole seconds: read plain digits directly, exactly as the general
+    // parse reads them.
+    constexpr qsizetype kExactDigits = 15; // below 2^53: every such number is a double
+    if (!simpledate.isEmpty() && simpledate.size() <= kExactDigits) {
+        qint64 seconds = 0;
+        bool digits = true;
+        for (const QChar c : simpledate) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            seconds = seconds * 10 + (c.unicode() - u'0');
+        }
+        if (digits) {
+            return static_cast<double>(seconds);
+        }
+    }
     bool ok = false;
     const double time = simpledate.trimmed().toDouble(&ok);
     return ok ? time : 0;

@@ -191,3 +191,26 @@ TEST(MixedRecordCollection, CountMatchesTheRecordsForDatesAtTheEndsOfTheDateRang
     EXPECT_FALSE(messages.contains(QStringLiteral("far past 9999")));
     EXPECT_FALSE(messages.contains(QStringLiteral("no date")));
 }
+
+TEST(MixedRecordCollection, SortKeyIsTheTimeTextAsANumber) {
+    const struct {
+        const char* text;
+        double time;
+    } cases[] = {
+        {"1378317200", 1378317200},
+        {"007", 7},
+        {"999999999999999", 999999999999999.0},
+        {"9007199254740993", 9007199254740992.0},
+        {" 12 ", 12},
+        {"-5", -5},
+        {"1.5", 1.5},
+        {"1e3", 1000},
+        {"", 0},
+        {"12a", 0},
+        {"soon", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(MixedRecordCollection::timeOf(QString::fromLatin1(c.text)), c.time);
+    }
+}
