@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdio>
 #include <minizip/zip.h>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -20,6 +22,23 @@ constexpr uLong kUtf8NameFlag = 1u << 11;
 
 zipFile handle(void* zip) {
     return static_cast<zipFile>(zip);
+}
+
+// The archive is opened like every file of ours: a link put at its path is never written through.
+voidpf openOurFile(voidpf, const void* filename, int mode) {
+    if ((mode & ZLIB_FILEFUNC_MODE_CREATE) == 0) {
+        return nullptr;
+    }
+    const int fd =
+        FileManager::createFileForWriting(QFile::decodeName(static_cast<const char*>(filename)));
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+    }
+    return file;
 }
 
 bool isAscii(const QByteArray& bytes) {
@@ -38,10 +57,10 @@ ZipArchiveWriter::~ZipArchiveWriter() {
 
 bool ZipArchiveWriter::open(const QString& path) {
     close();
-    if (!FileManager::removeLinkAt(path)) {
-        return false;
-    }
-    zip_ = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    zlib_filefunc64_def files{};
+    fill_fopen64_filefunc(&files);
+    files.zopen64_file = openOurFile;
+    zip_ = zipOpen2_64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE, nullptr, &files);
     return zip_ != nullptr;
 }
 

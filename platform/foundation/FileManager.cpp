@@ -62,6 +62,25 @@ bool FileManager::removeLinkAt(const QString& path) {
     return ::unlink(QFile::encodeName(bare).constData()) == 0;
 }
 
+int FileManager::createFileForWriting(const QString& path) {
+    if (path.isEmpty() || !removeLinkAt(path)) {
+        return -1;
+    }
+    // Non-blocking, so a FIFO standing there fails at once instead of waiting for a reader.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::optional<QByteArray> FileManager::readFile(const QString& path) {
     if (path.isEmpty()) {
         return std::nullopt;

@@ -19,6 +19,10 @@ public:
     // Readies path for a file of ours to be created: a link standing there (to a file, a folder
     // or nowhere) is removed, its target left alone. False when a link stays in place.
     static bool removeLinkAt(const QString& path);
+    // Creates (or empties) a regular file of ours for writing and gives its open descriptor, -1 on
+    // failure. A link standing at path is removed first; one put there in between is refused
+    // rather than followed, and so is anything that is not a regular file.
+    static int createFileForWriting(const QString& path);
     // True for a regular file (after links); FIFOs, devices and sockets could block or never end.
     static bool isRegularFile(const QString& path);
     // Reads a regular file whole; anything else (a FIFO, a device, a folder) gives nullopt

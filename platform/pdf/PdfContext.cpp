@@ -1,5 +1,6 @@
 #include "platform/pdf/PdfContext.h"
 
+#include "platform/foundation/FileManager.h"
 #include "platform/pdf/JpegHeader.h"
 #include "platform/pdf/PdfContentStream.h"
 #include "platform/pdf/PdfEmbeddedFont.h"
@@ -15,6 +16,7 @@
 #include <future>
 #include <pango/pango.h>
 #include <pango/pangofc-font.h>
+#include <unistd.h>
 
 namespace {
 QSizeF pageSizeFor(const QRectF& bounds) {
@@ -55,8 +57,12 @@ PdfContext::~PdfContext() {
 
 bool PdfContext::begin(const QString& path) {
     end();
+    const int fd = FileManager::createFileForWriting(path);
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (fd < 0 || !file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         return false;
     }
     auto writer = std::make_unique<PdfObjectWriter>(file.get());

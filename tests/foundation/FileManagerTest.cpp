@@ -3,6 +3,7 @@
 #include "tests/common/TestSandbox.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -35,4 +36,31 @@ TEST(FileManager, ReadsOnlyRegularFilesAndNeverBlocksOnAFifo) {
     EXPECT_FALSE(FileManager::readFile(sandbox.root()).has_value());
     ASSERT_TRUE(FileManager::writeFileAtomically(sandbox.root() + QStringLiteral("/f"), "x"));
     EXPECT_TRUE(FileManager::isRegularFile(sandbox.root() + QStringLiteral("/f")));
+}
+
+TEST(FileManager, CreatesFilesForWritingWithoutFollowingLinksOrBlocking) {
+    TestSandbox sandbox;
+    const QString outside = sandbox.root() + QStringLiteral("/outside.txt");
+    ASSERT_TRUE(FileManager::writeFileAtomically(outside, "keep me"));
+    const QString ours = sandbox.root() + QStringLiteral("/ours.pdf");
+    ASSERT_TRUE(QFile::link(outside, ours));
+
+    const int fd = FileManager::createFileForWriting(ours);
+    ASSERT_GE(fd, 0);
+    QFile file;
+    ASSERT_TRUE(file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    file.write("new");
+    file.close();
+    EXPECT_FALSE(QFileInfo(ours).isSymLink());
+    EXPECT_EQ(FileManager::readFile(ours).value(), QByteArray("new"));
+    EXPECT_EQ(FileManager::readFile(outside).value(), QByteArray("keep me"));
+
+    // Neither a FIFO (which would wait for a reader) nor a folder is taken for a file.
+    const QString fifo = sandbox.root() + QStringLiteral("/fifo.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(FileManager::createFileForWriting(fifo), -1);
+    ASSERT_TRUE(FileManager::createDirectory(sandbox.root() + QStringLiteral("/folder.pdf")));
+    EXPECT_EQ(FileManager::createFileForWriting(sandbox.root() + QStringLiteral("/folder.pdf")),
+              -1);
+    EXPECT_EQ(FileManager::createFileForWriting(QString()), -1);
 }

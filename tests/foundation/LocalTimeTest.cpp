@@ -5,8 +5,10 @@
 #include "tests/common/TestSandbox.h"
 
 #include <QFile>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <utility>
 
 TEST(LocalTime, EveryMomentTakesTheOffsetOfItsOwnDate) {
     const PinnedTimeZone zone("Europe/Berlin");
@@ -62,4 +64,43 @@ TEST(LocalTime, SqlFunctionShiftsEachRowByItsOwnOffset) {
     EXPECT_EQ(rows,
               (QStringList{QStringLiteral("2012-07-15 14:00:00 7200"),
                            QStringLiteral("2012-12-15 13:00:00 3600"), QStringLiteral("null")}));
+}
+
+// Offsets are remembered per day: a day with a change must still give each moment its own
+// offset whatever the order of the questions, and a new zone or TZ must not see old answers.
+TEST(LocalTime, RememberedDaysFollowChangesOfTheDayAndOfTheZone) {
+    const qint64 summer = 1342353600; // 2012-07-15 12:00 UTC
+    {
+        const PinnedTimeZone zone("Europe/Berlin");
+        const struct {
+            qint64 utc;
+            int offset;
+        } cases[] = {
+            {1332716400, 7200},     // 2012-03-25 23:00 UTC, after the clocks went forward
+            {1332635400, 3600},     // 00:30 UTC the same day, before
+            {1332637200, 7200},     // the moment of the change
+            {1332637200 - 1, 3600}, // the second before it
+            {summer, 7200},         {summer + 3600, 7200},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(LocalTime::offsetAt(c.utc), c.offset) << c.utc;
+        }
+    }
+    {
+        const PinnedTimeZone zone("Asia/Tokyo");
+        EXPECT_EQ(LocalTime::offsetAt(summer), 9 * 3600);
+    }
+    // The system's zone, as TZ names it.
+    const QByteArray oldTz = qgetenv("TZ");
+    LocalTime::setTimeZone(QTimeZone());
+    for (const auto& [tz, offset] :
+         {std::pair{"America/New_York", -4 * 3600}, {"UTC", 0}, {"Asia/Kolkata", 19800}}) {
+        qputenv("TZ", tz);
+        tzset();
+        EXPECT_EQ(LocalTime::offsetAt(summer), offset) << tz;
+        EXPECT_EQ(LocalTime::offsetAt(summer + 60), offset) << tz;
+    }
+    qputenv("TZ", oldTz);
+    tzset();
+    LocalTime::setTimeZone(QTimeZone::utc());
 }
