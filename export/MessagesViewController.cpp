@@ -331,7 +331,7 @@ void MessagesViewController::beginZipPacking() {
 
 void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGenerateButton) {
     renderer_->setFileEndedHandler({});
-    const std::unique_ptr<BackgroundZipPacker> packer = std::move(zipPacker_);
+    std::unique_ptr<BackgroundZipPacker> packer = std::move(zipPacker_);
     VelmoraLogger::log(QStringLiteral("Finalizing"), Severity::Dev);
     auto screen = self();
     MainQueue::async([screen, messages] {
@@ -369,6 +369,8 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
         failure = ExportOutputCheck::failureReason(renderer_->generatedPDFs(), true,
                                                    computationStartTime);
     }
+    // Its deflated data go now, not after the sheet is up.
+    packer.reset();
     if (!failure.isEmpty()) {
         reportExportFailure(failure);
         computationStartTime = QDateTime();

@@ -33,6 +33,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <sqlite3.h>
 #include <thread>
 
@@ -333,7 +334,18 @@ int runExport(int messages, const QString& dir) {
                 static_cast<long long>(pdfBytes), static_cast<long long>(zipBytes));
     std::printf("log file                    %lld bytes\n", static_cast<long long>(log));
     std::fflush(stdout);
+    // The worker hands its last hold on the screen to this thread as it ends; the screen must
+    // go while the application is still there, so wait for that before leaving.
+    const std::weak_ptr<MeasuredExportScreen> last = screen;
+    screen.reset();
     root.reset();
+    window.reset();
+    QElapsedTimer grace;
+    grace.start();
+    while (!last.expired() && grace.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
     return drawn == messages ? 0 : 2;
 }
 
