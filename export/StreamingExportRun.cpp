@@ -4,9 +4,13 @@
 #include "export/MessagePdfRenderer.h"
 #include "support/VelmoraLogger.h"
 
+#include <utility>
+
 namespace {
 // The block drawer's answer when it began a new page instead of drawing.
 constexpr float kNewPage = MessagePdfRenderer::kFirstY;
+// Pictures decoded ahead at most: enough to keep the helper busy, few enough to bound memory.
+constexpr int kPicturesAhead = 8;
 } // namespace
 
 StreamingExportRun::StreamingExportRun(MessagePdfRenderer& renderer, MessageDatabaseReader& reader,
@@ -37,14 +41,92 @@ bool StreamingExportRun::run(const Request& request) {
 
     renderer_.setTotalMessages(reader_.countMessages(request.gids, request.guids));
 
-    reader_.readSmsConversations(
-        request.gids, [this](const MessageDatabaseReader::MessageRow& row) { smsRow(row); });
-    reader_.readIMessageConversations(
-        request.guids, [this](const MessageDatabaseReader::MessageRow& row) { iMessageRow(row); });
+    queue_.clear();
+    held_.clear();
+    decoder_ = lookAhead_ > 0 ? std::make_unique<PictureDecodeAhead>(kPicturesAhead) : nullptr;
+    {
+        VelmoraLogger::CaptureScope capture(lookAhead_ > 0 ? &held_ : nullptr);
+        reader_.readSmsConversations(
+            request.gids,
+            [this](const MessageDatabaseReader::MessageRow& row) { rowRead(row, true); });
+        reader_.readIMessageConversations(
+            request.guids,
+            [this](const MessageDatabaseReader::MessageRow& row) { rowRead(row, false); });
+    }
+    while (!queue_.empty()) {
+        drawOldest();
+    }
+    VelmoraLogger::writeHeld(std::exchange(held_, QStringList()));
+    decoder_.reset();
 
     reader_.close();
     renderer_.endPdfFile();
     return true;
+}
+
+void StreamingExportRun::setLookAhead(int rows) {
+    lookAhead_ = rows;
+}
+
+void StreamingExportRun::rowRead(const MessageDatabaseReader::MessageRow& row, bool sms) {
+    QueuedRow queued;
+    queued.row = row;
+    queued.sms = sms;
+    if (lookAhead_ <= 0) {
+        drawRow(queued);
+        return;
+    }
+    queued.queued = true;
+    queued.entriesBefore = std::exchange(held_, QStringList());
+    {
+        VelmoraLogger::CaptureScope capture(&queued.pictureEntries);
+        queued.pictures = reader_.pictures(row);
+    }
+    for (const auto& picture : queued.pictures) {
+        queued.decodes.append(decoder_->request(picture.localPath));
+    }
+    queue_.push_back(std::move(queued));
+    if (static_cast<int>(queue_.size()) >= lookAhead_) {
+        drawOldest();
+    }
+}
+
+void StreamingExportRun::drawOldest() {
+    QueuedRow queued = std::move(queue_.front());
+    queue_.pop_front();
+    // Drawing logs as it goes: everything the reader logged after this row is still held.
+    VelmoraLogger::CaptureScope drawing(nullptr);
+    drawRow(queued);
+}
+
+void StreamingExportRun::drawRow(QueuedRow& queued) {
+    const auto& row = queued.row;
+    VelmoraLogger::writeHeld(queued.entriesBefore);
+    // SMS rows look their pictures up before the block, iMessage rows after it.
+    const auto lookUpPictures = [&] {
+        if (queued.queued) {
+            VelmoraLogger::writeHeld(queued.pictureEntries);
+        } else {
+            queued.pictures = reader_.pictures(row);
+        }
+    };
+    if (queued.sms) {
+        lookUpPictures();
+    }
+    if (row.firstInConversation) {
+        drawSeparator(row.address);
+    }
+    renderer_.setExtractionCounter(renderer_.extractionCounter() + 1);
+    drawBlock(row.text, row.date, row.flag, canvas_.getName(row.address),
+              queued.sms ? row.subject : QString(), queued.sms && row.mms);
+    if (!queued.sms) {
+        lookUpPictures();
+    }
+    const bool oldSchema = row.layout == MessageDatabaseReader::Layout::OldSchema;
+    for (qsizetype i = 0; i < queued.pictures.size(); ++i) {
+        drawPicture(queued.pictures[i], queued.decodes.value(i), oldSchema,
+                    !queued.sms && !oldSchema);
+    }
 }
 
 void StreamingExportRun::drawBlock(const QString& text, const QString& dateAndAddress,
@@ -63,16 +145,17 @@ void StreamingExportRun::drawSeparator(const QString& address) {
               QStringLiteral("-1"), name, QString(), false);
 }
 
-void StreamingExportRun::drawPicture(const MessageDatabaseReader::Picture& picture, bool oldSchema,
+void StreamingExportRun::drawPicture(const MessageDatabaseReader::Picture& picture,
+                                     const PictureDecodeAhead::Ticket& decode, bool oldSchema,
                                      bool describe) {
     if (oldSchema) {
         VelmoraLogger::log(QStringLiteral("Writing an attachment(iMsg)"), Severity::Dev);
     }
     QSize sourceSize;
     const QImage image =
-        picture.localPath.isEmpty()
-            ? QImage()
-            : MessagePdfRenderer::pictureWithContentsOfFile(picture.localPath, &sourceSize);
+        picture.localPath.isEmpty() ? QImage()
+        : decoder_                  ? decoder_->take(decode, picture.localPath, &sourceSize)
+                   : MessagePdfRenderer::pictureWithContentsOfFile(picture.localPath, &sourceSize);
     if (describe) {
         VelmoraLogger::log(image.isNull() ? QStringLiteral("(null)")
                                           : QStringLiteral("<Image: %1 x %2>")
@@ -88,29 +171,4 @@ void StreamingExportRun::drawPicture(const MessageDatabaseReader::Picture& pictu
     }
     // A picture that fits no fresh page either leaves the next block at the top of the page.
     y_ = next < 0 ? MessagePdfRenderer::kFirstY : next;
-}
-
-void StreamingExportRun::smsRow(const MessageDatabaseReader::MessageRow& row) {
-    const auto pictures = reader_.pictures(row);
-    if (row.firstInConversation) {
-        drawSeparator(row.address);
-    }
-    renderer_.setExtractionCounter(renderer_.extractionCounter() + 1);
-    drawBlock(row.text, row.date, row.flag, canvas_.getName(row.address), row.subject, row.mms);
-    const bool oldSchema = row.layout == MessageDatabaseReader::Layout::OldSchema;
-    for (const auto& picture : pictures) {
-        drawPicture(picture, oldSchema, false);
-    }
-}
-
-void StreamingExportRun::iMessageRow(const MessageDatabaseReader::MessageRow& row) {
-    if (row.firstInConversation) {
-        drawSeparator(row.address);
-    }
-    renderer_.setExtractionCounter(renderer_.extractionCounter() + 1);
-    drawBlock(row.text, row.date, row.flag, canvas_.getName(row.address), QString(), false);
-    const bool oldSchema = row.layout == MessageDatabaseReader::Layout::OldSchema;
-    for (const auto& picture : reader_.pictures(row)) {
-        drawPicture(picture, oldSchema, !oldSchema);
-    }
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "export/MessageDatabaseReader.h"
+#include "export/PictureDecodeAhead.h"
 
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <deque>
+#include <memory>
 
 class MessagePdfRenderer;
 
@@ -13,6 +16,10 @@ class MessagePdfRenderer;
 // total, then reads every chosen conversation and draws each row the moment it is read, with a
 // separator before each conversation and the message's pictures after its block. It holds no
 // list of messages, so its memory does not grow with the export.
+//
+// With look-ahead, a few rows wait in a short queue while their pictures are decoded on another
+// core; what the reader logs meanwhile is held back with the row and written where it would have
+// been had the row been drawn at once, so the log reads the same either way.
 //
 // Drawing goes through the export screen's own operations (a Canvas), so a screen that draws
 // blocks its own way keeps doing so; pages, files and counters live in the renderer.
@@ -49,16 +56,37 @@ public:
     // does not open.
     bool run(const Request& request);
 
+    // How many rows may wait for their pictures (0 draws each row as it is read).
+    void setLookAhead(int rows);
+
 private:
+    struct QueuedRow {
+        MessageDatabaseReader::MessageRow row;
+        bool sms = true;
+        bool queued = false;
+        QList<MessageDatabaseReader::Picture> pictures;
+        QList<PictureDecodeAhead::Ticket> decodes;
+        // What the reader logged before the row, and while looking up its pictures.
+        QStringList entriesBefore;
+        QStringList pictureEntries;
+    };
+
     void drawBlock(const QString& text, const QString& dateAndAddress, const QString& flag,
                    const QString& name, const QString& subject, bool mms);
     void drawSeparator(const QString& address);
-    void drawPicture(const MessageDatabaseReader::Picture& picture, bool oldSchema, bool describe);
-    void smsRow(const MessageDatabaseReader::MessageRow& row);
-    void iMessageRow(const MessageDatabaseReader::MessageRow& row);
+    void drawPicture(const MessageDatabaseReader::Picture& picture,
+                     const PictureDecodeAhead::Ticket& decode, bool oldSchema, bool describe);
+    void rowRead(const MessageDatabaseReader::MessageRow& row, bool sms);
+    void drawRow(QueuedRow& queued);
+    void drawOldest();
 
     MessagePdfRenderer& renderer_;
     MessageDatabaseReader& reader_;
     Canvas& canvas_;
     float y_ = 40.0f;
+    int lookAhead_ = 32;
+    std::deque<QueuedRow> queue_;
+    std::unique_ptr<PictureDecodeAhead> decoder_;
+    // Reader entries since the last row read.
+    QStringList held_;
 };

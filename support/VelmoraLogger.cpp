@@ -141,6 +141,7 @@ namespace {
 thread_local int mutedScopes = 0;
 thread_local int bufferedScopes = 0;
 thread_local QString bufferedPath;
+thread_local QStringList* capturedEntries = nullptr;
 constexpr qsizetype kPendingLimit = 256 * 1024;
 
 QByteArray& pending() {
@@ -173,6 +174,9 @@ void flushLocked() {
     stamp = FileManager::writeFileAtomically(path, text) ? stampOf(path) : LogFileStamp{};
 }
 
+QString formatEntry(const QString& message, LogSeverity severity);
+void writeEntry(const QString& entry);
+
 struct ExitFlush {
     ExitFlush() {
         // Made before this object, so still there when it is destroyed.
@@ -199,6 +203,30 @@ void VelmoraLogger::log(const QString& message, LogSeverity severity) {
     if (mutedScopes > 0) {
         return;
     }
+    QString entry = formatEntry(message, severity);
+    if (capturedEntries) {
+        capturedEntries->append(std::move(entry));
+        return;
+    }
+    writeEntry(entry);
+}
+
+void VelmoraLogger::writeHeld(const QStringList& entries) {
+    for (const QString& entry : entries) {
+        writeEntry(entry);
+    }
+}
+
+VelmoraLogger::CaptureScope::CaptureScope(QStringList* into)
+    : previous_(std::exchange(capturedEntries, into)) {
+}
+
+VelmoraLogger::CaptureScope::~CaptureScope() {
+    capturedEntries = previous_;
+}
+
+namespace {
+QString formatEntry(const QString& message, LogSeverity severity) {
     const QString body = message.isNull() ? QStringLiteral("(null)") : message;
     QString entry;
     switch (severity) {
@@ -215,6 +243,10 @@ void VelmoraLogger::log(const QString& message, LogSeverity severity) {
         entry = QStringLiteral("\nDEV:") + body;
         break;
     }
+    return entry;
+}
+
+void writeEntry(const QString& entry) {
     if (bufferedScopes > 0) {
         std::lock_guard guard(logLock());
         if (!pendingPath().isEmpty() && pendingPath() != bufferedPath) {
@@ -236,7 +268,7 @@ void VelmoraLogger::log(const QString& message, LogSeverity severity) {
         }
         return;
     }
-    const QString path = logFilePath();
+    const QString path = VelmoraLogger::logFilePath();
 
     std::lock_guard guard(logLock());
     flushLocked();
@@ -273,6 +305,7 @@ void VelmoraLogger::log(const QString& message, LogSeverity severity) {
     stamp =
         FileManager::writeFileAtomically(path, text.toLatin1()) ? stampOf(path) : LogFileStamp{};
 }
+} // namespace
 
 void VelmoraLogger::flush() {
     std::lock_guard guard(logLock());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 using LogSeverity = std::int32_t;
@@ -38,6 +39,23 @@ public:
         BufferedScope(const BufferedScope&) = delete;
         BufferedScope& operator=(const BufferedScope&) = delete;
     };
+
+    // While one lives, the entries of its thread are held back in `into`, formatted as they would
+    // have been written, for writeHeld() to write later in their proper place. A scope with a
+    // null list writes as usual, which lets work in between log in order. Scopes nest.
+    class CaptureScope {
+    public:
+        explicit CaptureScope(QStringList* into);
+        ~CaptureScope();
+        CaptureScope(const CaptureScope&) = delete;
+        CaptureScope& operator=(const CaptureScope&) = delete;
+
+    private:
+        QStringList* previous_;
+    };
+
+    // Writes entries held by a CaptureScope, in their order, as log() would have.
+    static void writeHeld(const QStringList& entries);
 
     // While one lives, the entries of its thread are dropped: for work done a second time
     // whose trail has already been written once.

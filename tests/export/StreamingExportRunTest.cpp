@@ -5,6 +5,8 @@
 #include "support/VelmoraPreferences.h"
 #include "tests/export/MessageDbTestSupport.h"
 
+#include <QFileInfo>
+
 namespace {
 
 // Records the run's calls on the screen's drawing operations and answers from a script.
@@ -101,4 +103,90 @@ TEST(StreamingExportRun, MissingDatabaseBeginsNoFile) {
     EXPECT_TRUE(canvas.calls.isEmpty());
     EXPECT_EQ(renderer.generatedPDFs(), 0);
     EXPECT_TRUE(MessageDbFixture::logLines().contains(QStringLiteral("Opening SMS DB")));
+}
+
+namespace {
+
+// Also records what each picture decoded to, so a picture decoded elsewhere must match.
+class PictureRecordingCanvas : public ScriptedCanvas {
+public:
+    float drawImage(const QImage& image, float y) override {
+        calls << QStringLiteral("decoded %1x%2 %3")
+                     .arg(image.width())
+                     .arg(image.height())
+                     .arg(qHash(QByteArrayView(image.constBits(), image.sizeInBytes())));
+        return ScriptedCanvas::drawImage(image, y);
+    }
+};
+
+struct LookAheadOutcome {
+    QStringList calls;
+    QByteArray log;
+    qint64 counter = 0;
+};
+
+LookAheadOutcome exportWithLookAhead(const QString& version, const QString& sql,
+                                     const QList<QStringList>& gids,
+                                     const QList<QStringList>& guids, int lookAhead) {
+    MessageDbFixture fixture(version, sql);
+    EXPECT_TRUE(fixture.built);
+    auto* store = VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"));
+    FileManager::createDirectory(VelmoraLogger::docsPath());
+    store->setFilePath(fixture.sandbox->root() + QStringLiteral("/preferences.plist"));
+    store->setPreferences(VelmoraPreferences::Dictionary{});
+    VelmoraLogger::log(QStringLiteral("before the run"), Severity::Info);
+    const qint64 logStart = QFileInfo(VelmoraLogger::logFilePath()).size();
+
+    MessagePdfRenderer renderer;
+    MessageDatabaseReader reader;
+    PictureRecordingCanvas canvas;
+    canvas.newPageAtText = {3};
+    StreamingExportRun::Request request;
+    request.gids = gids;
+    request.guids = guids;
+    request.options.exportImages = true;
+    request.databasePath = fixture.dbPath;
+    StreamingExportRun run(renderer, reader, canvas);
+    run.setLookAhead(lookAhead);
+    EXPECT_TRUE(run.run(request));
+
+    QFile log(VelmoraLogger::logFilePath());
+    EXPECT_TRUE(log.open(QIODevice::ReadOnly));
+    log.seek(logStart);
+    return {canvas.calls, log.readAll(), renderer.extractionCounter()};
+}
+
+} // namespace
+
+// Rows drawn from a queue, with their pictures decoded on another thread, must draw and log
+// exactly as rows drawn the moment they are read: SMS rows log their picture lookup before the
+// block, iMessage rows after it, and the reader's conversation lines sit between the rows.
+TEST(StreamingExportRun, LookAheadDrawsAndLogsAsDrawingAtOnce) {
+    struct Case {
+        const char* version;
+        const char* sql;
+        QList<QStringList> gids;
+        QList<QStringList> guids;
+    };
+    const Case cases[] = {
+        {"6.1", "sms6.sql", {{"1"}}, {{"2"}, {"3"}}},
+        {"5.1.1", "sms5.sql", {{"5"}, {"6"}}, {{"anna@example.com"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto atOnce = exportWithLookAhead(QString::fromLatin1(c.version),
+                                                QString::fromLatin1(c.sql), c.gids, c.guids, 0);
+        ASSERT_GT(atOnce.calls.filter(QStringLiteral("decoded")).size(), 1);
+        ASSERT_GT(atOnce.log.size(), 0);
+        // Two rows ahead fills the queue while reading; many rows ahead queues everything.
+        for (const int lookAhead : {1, 2, 32}) {
+            SCOPED_TRACE(lookAhead);
+            const auto queued =
+                exportWithLookAhead(QString::fromLatin1(c.version), QString::fromLatin1(c.sql),
+                                    c.gids, c.guids, lookAhead);
+            EXPECT_EQ(queued.calls, atOnce.calls);
+            EXPECT_EQ(queued.log, atOnce.log);
+            EXPECT_EQ(queued.counter, atOnce.counter);
+        }
+    }
 }
