@@ -110,6 +110,12 @@ namespace {
 // Also records what each picture decoded to, so a picture decoded elsewhere must match.
 class PictureRecordingCanvas : public ScriptedCanvas {
 public:
+    // Logs like a screen might, so a held-back entry written on the wrong side of it shows.
+    float drawText(const QString& text, const QString& dateAndAddress, const QString& flag,
+                   const QString& name, const QString& subject, bool mms, float y) override {
+        VelmoraLogger::log(QStringLiteral("drawing ") + text, Severity::Dev);
+        return ScriptedCanvas::drawText(text, dateAndAddress, flag, name, subject, mms, y);
+    }
     float drawImage(const QImage& image, float y) override {
         calls << QStringLiteral("decoded %1x%2 %3")
                      .arg(image.width())
@@ -167,10 +173,22 @@ TEST(StreamingExportRun, LookAheadDrawsAndLogsAsDrawingAtOnce) {
         const char* sql;
         QList<QStringList> gids;
         QList<QStringList> guids;
+        const char* earlier;
+        const char* later;
     };
     const Case cases[] = {
-        {"6.1", "sms6.sql", {{"1"}}, {{"2"}, {"3"}}},
-        {"5.1.1", "sms5.sql", {{"5"}, {"6"}}, {{"anna@example.com"}}},
+        {"6.1",
+         "sms6.sql",
+         {{QStringLiteral("1")}},
+         {{QStringLiteral("2")}, {QStringLiteral("3")}},
+         "\nDEV:drawing iMessage in\n",
+         "\nDEV:image/png\n"},
+        {"5.1.1",
+         "sms5.sql",
+         {{QStringLiteral("5")}, {QStringLiteral("6")}},
+         {{QStringLiteral("anna@example.com")}},
+         "\nDEV:IT's MMS!\n",
+         "\nDEV:drawing Hello group\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -178,6 +196,10 @@ TEST(StreamingExportRun, LookAheadDrawsAndLogsAsDrawingAtOnce) {
                                                 QString::fromLatin1(c.sql), c.gids, c.guids, 0);
         ASSERT_GT(atOnce.calls.filter(QStringLiteral("decoded")).size(), 1);
         ASSERT_GT(atOnce.log.size(), 0);
+        // Where the reader's picture lookup logs, relative to the row's block.
+        const qsizetype earlier = atOnce.log.indexOf(c.earlier);
+        EXPECT_GE(earlier, 0);
+        EXPECT_GT(atOnce.log.indexOf(c.later), earlier);
         // Two rows ahead fills the queue while reading; many rows ahead queues everything.
         for (const int lookAhead : {1, 2, 32}) {
             SCOPED_TRACE(lookAhead);
