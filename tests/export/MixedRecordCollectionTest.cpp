@@ -72,6 +72,16 @@ QStringList ids(std::initializer_list<const char*> values) {
     return out;
 }
 
+// Runs the statements on the fixture database, outside the reader.
+bool execute(const QString& path, const char* statements) {
+    sqlite3* db = nullptr;
+    const bool opened = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK;
+    const bool done =
+        opened && sqlite3_exec(db, statements, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
 } // namespace
 
 // The merge of the conversations' ordered rows gives exactly the records, counts, pictures and
@@ -114,8 +124,6 @@ TEST(MixedRecordCollection, MergeEqualsTheStablySortedCollectionOnEveryGeneratio
 TEST(MixedRecordCollection, InterleavesConversationsAndKeepsCollectionOrderForEqualTimes) {
     MessageDbFixture fixture(QStringLiteral("6.1"), QStringLiteral("sms6.sql"));
     ASSERT_TRUE(fixture.built);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(fixture.dbPath).constData(), &db), SQLITE_OK);
     // Minutes after 400010000: SMS with handle 4 at 0, 2 and 3, handle 5 at -1 (neither read nor
     // sent), iMessage with handle 3 at 1 and 3.
     const char* rows =
@@ -127,8 +135,7 @@ TEST(MixedRecordCollection, InterleavesConversationsAndKeepsCollectionOrderForEq
         " (604, 'X-4', 'tie sms', 4, 'SMS', 400010180, 1, 0),"
         " (605, 'X-5', 'tie imessage', 3, 'iMessage', 400010180, 0, 1),"
         " (606, 'X-6', 'early and unmarked', 5, 'SMS', 400009940, 0, 0);";
-    ASSERT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(execute(fixture.dbPath, rows));
 
     Reader reader;
     reader.setOptions(mixedWithImages());
@@ -154,8 +161,6 @@ TEST(MixedRecordCollection, InterleavesConversationsAndKeepsCollectionOrderForEq
 TEST(MixedRecordCollection, CountMatchesTheRecordsForDatesAtTheEndsOfTheDateRange) {
     MessageDbFixture fixture(QStringLiteral("6.1"), QStringLiteral("sms6.sql"));
     ASSERT_TRUE(fixture.built);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(fixture.dbPath).constData(), &db), SQLITE_OK);
     // Dates are seconds after 2001; 252423993599 is the last second of year 9999 in UTC, so
     // whether the rows around it have a local date text depends on the time zone.
     const char* rows =
@@ -168,8 +173,7 @@ TEST(MixedRecordCollection, CountMatchesTheRecordsForDatesAtTheEndsOfTheDateRang
         " (705, 'E-5', 'before year -4713', 4, 'SMS', -212000000000, 1, 0),"
         " (706, 'E-6', 'text date', 3, 'iMessage', 'soon', 1, 0),"
         " (707, 'E-7', 'no date', 3, 'iMessage', NULL, 1, 0);";
-    ASSERT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(execute(fixture.dbPath, rows));
 
     const QList<QStringList> gids{ids({"4"})};
     const QList<QStringList> guids{ids({"3"})};
