@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QUrlQuery>
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -108,6 +109,9 @@ QByteArray metadata(const QString& path, qint64 size) {
 } // namespace
 
 FakeDropboxApi::FakeDropboxApi() {
+    // OpenSSL writes to the socket with write(): a reply to a client that has already hung up
+    // would end the whole test process with SIGPIPE instead of failing that one write.
+    std::signal(SIGPIPE, SIG_IGN);
     context_ = makeContext(caFile());
     listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
