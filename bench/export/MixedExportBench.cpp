@@ -9,6 +9,7 @@
 // bench_mixed_export N...          only these sizes
 // bench_mixed_export --run N DIR   exports the sandbox in DIR in mixed mode and prints figures
 #include "bench/common/BenchProcess.h"
+#include "bench/common/MeasuredExport.h"
 #include "export/FasterMessagesViewController.h"
 #include "platform/foundation/MemoryAllocator.h"
 #include "platform/ui/ActionSheet.h"
@@ -39,22 +40,7 @@ namespace {
 constexpr int kConversations = 1000;
 constexpr int kSmsConversations = 700; // as bench_streaming_export builds them
 
-class MeasuredExportScreen : public FasterMessagesViewController {
-public:
-    using FasterMessagesViewController::FasterMessagesViewController;
-    void loadMessagesForAddress() override {
-        const double cpu = BenchProcess::threadCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        FasterMessagesViewController::loadMessagesForAddress();
-        workerCpuSeconds = BenchProcess::threadCpuSeconds() - cpu;
-        workerWallSeconds = double(wall.nsecsElapsed()) / 1e9;
-        done = true;
-    }
-    std::atomic<double> workerCpuSeconds = 0;
-    std::atomic<double> workerWallSeconds = 0;
-    std::atomic<bool> done = false;
-};
+using MeasuredExportScreen = MeasuredExport<FasterMessagesViewController>;
 
 int runMixedExport(int messages, const QString& dir) {
     BenchProcess::setEnvironment(dir, "6.1");

@@ -7,6 +7,7 @@
 // bench_streaming_export --build N DIR   builds the sandbox with N messages in DIR
 // bench_streaming_export --run N DIR     exports the sandbox in DIR and prints the figures
 #include "bench/common/BenchProcess.h"
+#include "bench/common/MeasuredExport.h"
 #include "export/FasterMessagesViewController.h"
 #include "export/ZipArchiveWriter.h"
 #include "platform/foundation/MemoryAllocator.h"
@@ -220,23 +221,7 @@ bool buildSandbox(int messages, const QString& dir) {
     return ok;
 }
 
-// The export screen with the worker's CPU time measured on the worker itself.
-class MeasuredExportScreen : public FasterMessagesViewController {
-public:
-    using FasterMessagesViewController::FasterMessagesViewController;
-    void loadMessagesForAddress() override {
-        const double cpu = BenchProcess::threadCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        FasterMessagesViewController::loadMessagesForAddress();
-        workerCpuSeconds = BenchProcess::threadCpuSeconds() - cpu;
-        workerWallSeconds = double(wall.nsecsElapsed()) / 1e9;
-        done = true;
-    }
-    std::atomic<double> workerCpuSeconds = 0;
-    std::atomic<double> workerWallSeconds = 0;
-    std::atomic<bool> done = false;
-};
+using MeasuredExportScreen = MeasuredExport<FasterMessagesViewController>;
 
 int runExport(int messages, const QString& dir) {
     BenchProcess::setEnvironment(dir, "6.1");

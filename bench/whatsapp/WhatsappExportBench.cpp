@@ -9,6 +9,7 @@
 // bench_whatsapp_export N                one size
 // bench_whatsapp_export --run N DIR      exports the WhatsApp store in DIR and prints the figures
 #include "bench/common/BenchProcess.h"
+#include "bench/common/MeasuredExport.h"
 #include "platform/foundation/MemoryAllocator.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
@@ -90,22 +91,7 @@ bool convert(const QString& dir) {
     return ok;
 }
 
-class MeasuredScreen : public WhatsappMessagesViewController {
-public:
-    using WhatsappMessagesViewController::WhatsappMessagesViewController;
-    void loadMessagesForAddress() override {
-        const double cpu = BenchProcess::threadCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        WhatsappMessagesViewController::loadMessagesForAddress();
-        workerCpuSeconds = BenchProcess::threadCpuSeconds() - cpu;
-        workerWallSeconds = double(wall.nsecsElapsed()) / 1e9;
-        done = true;
-    }
-    std::atomic<double> workerCpuSeconds = 0;
-    std::atomic<double> workerWallSeconds = 0;
-    std::atomic<bool> done = false;
-};
+using MeasuredScreen = MeasuredExport<WhatsappMessagesViewController>;
 
 int runExport(int messages, const QString& dir) {
     BenchProcess::setEnvironment(dir, "8.1");
