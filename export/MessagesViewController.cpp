@@ -10,6 +10,7 @@
 #include "export/MessagePdfRenderer.h"
 #include "export/MixedPageFiller.h"
 #include "export/MixedRecordCollection.h"
+#include "export/MixedRecordLookAhead.h"
 #include "export/TimeIntervalViewController.h"
 #include "export/ZipArchiveWriter.h"
 #include "platform/foundation/BackgroundThread.h"
@@ -42,6 +43,8 @@
 
 namespace {
 const QString kOptionsCell = QStringLiteral("ExportOptionsCell");
+// Records of a mixed-mode export produced ahead of drawing, for their pictures to be decoded.
+constexpr int kMixedLookAhead = 32;
 
 VelmoraPreferences* preferences() {
     return VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"));
@@ -94,9 +97,13 @@ MessagesViewController::MessagesViewController(std::optional<IdentifierList> gid
       nameLookup_(std::make_unique<ExportNameLookup>()),
       delivery_(std::make_unique<ExportDelivery>(*this)) {
     deleteGeneratedFiles({QStringLiteral(".pdf"), QStringLiteral(".zip")});
+    // The worker draws the next file while the last one is written; finishGeneration waits.
+    renderer_->setFilesEndInBackground(true);
 }
 
 MessagesViewController::~MessagesViewController() {
+    // A file still being written hands itself to the zip packer, which goes first.
+    renderer_->waitForFiles();
     if (allDataArray) {
         allDataArray->clear();
     }
@@ -293,8 +300,10 @@ void MessagesViewController::loadMessagesForAddress() {
     renderer_->loadColors();
     renderer_->setExtractionCounter(0);
     MixedCanvas canvas(*this);
+    MixedRecordLookAhead ahead([&] { return collection.next(); }, kMixedLookAhead);
     mixedFiller_ =
-        std::make_unique<MixedPageFiller>(*renderer_, canvas, [&] { return collection.next(); });
+        std::make_unique<MixedPageFiller>(*renderer_, canvas, [&] { return ahead.next(); });
+    mixedFiller_->setPictureLoader([&](const QString& path) { return ahead.picture(path); });
     while (mixedFiller_->hasRecords()) {
         generatePDFWithFilePath(ExportFileNames::pdfPath(renderer_->generatedPDFs()));
         VelmoraLogger::log(QStringLiteral("Generating:"), Severity::Dev);
@@ -320,6 +329,7 @@ void MessagesViewController::drawText() {
 }
 
 void MessagesViewController::beginZipPacking() {
+    renderer_->waitForFiles();
     renderer_->setFileEndedHandler({});
     zipPacker_.reset();
     if (switchStates_.zipCompress) {
@@ -330,6 +340,11 @@ void MessagesViewController::beginZipPacking() {
 }
 
 void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGenerateButton) {
+    // Nothing reads a file, nor is the run over, before every file is written whole.
+    const QString unwritten = renderer_->waitForFiles();
+    if (exportFailure_.isEmpty()) {
+        exportFailure_ = unwritten;
+    }
     renderer_->setFileEndedHandler({});
     std::unique_ptr<BackgroundZipPacker> packer = std::move(zipPacker_);
     VelmoraLogger::log(QStringLiteral("Finalizing"), Severity::Dev);
