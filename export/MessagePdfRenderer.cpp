@@ -11,6 +11,7 @@
 #include "support/VelmoraPreferences.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainterPath>
 #include <QRandomGenerator>
@@ -118,7 +119,10 @@ std::size_t linesWithin(const PdfTextLayout& layout, double height) {
 
 MessagePdfRenderer::MessagePdfRenderer() = default;
 
-MessagePdfRenderer::~MessagePdfRenderer() = default;
+MessagePdfRenderer::~MessagePdfRenderer() {
+    // Files still being written tell this renderer when they are.
+    context_.waitForFiles();
+}
 
 bool MessagePdfRenderer::beginPdfFile(const QString& path) {
     const bool opened = FileManager::removeLinkAt(path) && context_.begin(path);
@@ -132,11 +136,35 @@ void MessagePdfRenderer::beginPage() {
 
 void MessagePdfRenderer::endPdfFile() {
     pendingBlock_.reset();
-    context_.end();
-    const QString ended = std::exchange(openPath_, QString());
-    if (!ended.isEmpty() && fileEndedHandler_) {
-        fileEndedHandler_(ended);
+    const bool opened = !std::exchange(openPath_, QString()).isEmpty();
+    context_.endInBackground([this, handler = opened ? fileEndedHandler_ : nullptr](
+                                 const QString& path, const QString& error) {
+        if (error.isEmpty()) {
+            if (handler) {
+                handler(path);
+            }
+            return;
+        }
+        const QString reason =
+            QStringLiteral("%1 could not be written (%2)").arg(QFileInfo(path).fileName(), error);
+        std::lock_guard guard(failureLock_);
+        if (fileFailure_.isEmpty()) {
+            fileFailure_ = reason;
+        }
+    });
+    if (!filesEndInBackground_) {
+        context_.waitForFiles();
     }
+}
+
+void MessagePdfRenderer::setFilesEndInBackground(bool background) {
+    filesEndInBackground_ = background;
+}
+
+QString MessagePdfRenderer::waitForFiles() {
+    context_.waitForFiles();
+    std::lock_guard guard(failureLock_);
+    return std::exchange(fileFailure_, QString());
 }
 
 void MessagePdfRenderer::setFileEndedHandler(std::function<void(const QString&)> handler) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -77,8 +78,16 @@ public:
     bool beginPdfFile(const QString& path);
     // Begins a page (0, 0, 612, 792) in the open file; counts nothing.
     void beginPage();
+    // Ends the open file: at once when files end in the background, else once it is written.
     void endPdfFile();
-    // Called on the drawing thread with the path of each file ended after it was opened.
+    // Files ended from now on are written to their end beside the drawing of the next one;
+    // whatever reads them waits for waitForFiles() first.
+    void setFilesEndInBackground(bool background);
+    // Waits until every ended file is written. Gives why the first one that could not be
+    // written whole failed since the last call, or nothing when all were.
+    QString waitForFiles();
+    // Called with the path of each file ended after it was opened, once it is written whole, on
+    // the thread that wrote it; handlers set later do not see files ended before.
     void setFileEndedHandler(std::function<void(const QString&)> handler);
     // The start of a streaming run: opens file 0, `generatedPDFs` = 1, begins its first page
     // with `currentPage` 1 and draws page number 1 and the frame.
@@ -192,6 +201,9 @@ private:
     std::function<void(float)> progressHandler_;
     std::function<void(const QString&)> fileEndedHandler_;
     QString openPath_;
+    bool filesEndInBackground_ = false;
+    std::mutex failureLock_;
+    QString fileFailure_; // written by the thread that ends files
     qint64 alreadyWritten_ = 0;
     qint64 tAlreadyWritten_ = 0;
     qint64 totalMessages_ = 0;

@@ -94,9 +94,13 @@ MessagesViewController::MessagesViewController(std::optional<IdentifierList> gid
       nameLookup_(std::make_unique<ExportNameLookup>()),
       delivery_(std::make_unique<ExportDelivery>(*this)) {
     deleteGeneratedFiles({QStringLiteral(".pdf"), QStringLiteral(".zip")});
+    // The worker draws the next file while the last one is written; finishGeneration waits.
+    renderer_->setFilesEndInBackground(true);
 }
 
 MessagesViewController::~MessagesViewController() {
+    // A file still being written hands itself to the zip packer, which goes first.
+    renderer_->waitForFiles();
     if (allDataArray) {
         allDataArray->clear();
     }
@@ -320,6 +324,7 @@ void MessagesViewController::drawText() {
 }
 
 void MessagesViewController::beginZipPacking() {
+    renderer_->waitForFiles();
     renderer_->setFileEndedHandler({});
     zipPacker_.reset();
     if (switchStates_.zipCompress) {
@@ -330,6 +335,11 @@ void MessagesViewController::beginZipPacking() {
 }
 
 void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGenerateButton) {
+    // Nothing reads a file, nor is the run over, before every file is written whole.
+    const QString unwritten = renderer_->waitForFiles();
+    if (exportFailure_.isEmpty()) {
+        exportFailure_ = unwritten;
+    }
     renderer_->setFileEndedHandler({});
     std::unique_ptr<BackgroundZipPacker> packer = std::move(zipPacker_);
     VelmoraLogger::log(QStringLiteral("Finalizing"), Severity::Dev);

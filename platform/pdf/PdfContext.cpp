@@ -49,6 +49,24 @@ const QByteArray kPictureEntries =
     QByteArrayLiteral("/Type/XObject/Subtype/Image/BitsPerComponent 8/Interpolate true");
 } // namespace
 
+struct PdfContext::EndingFile {
+    QString path;
+    std::unique_ptr<QFile> file;
+    std::unique_ptr<PdfObjectWriter> writer;
+    PendingPage pending;
+    int catalog = 0;
+    int pageTree = 0;
+    int resources = 0;
+    std::vector<int> pages;
+    std::vector<int> pictures;
+    std::vector<std::unique_ptr<PdfEmbeddedFont>> fonts;
+    std::map<std::pair<int, int>, int> alphaStates;
+
+    // Writes the rest of the file and closes it; gives why it could not be written whole, or
+    // nothing.
+    QString write();
+};
+
 PdfContext::PdfContext() = default;
 
 PdfContext::~PdfContext() {
@@ -56,7 +74,9 @@ PdfContext::~PdfContext() {
 }
 
 bool PdfContext::begin(const QString& path) {
-    end();
+    if (writer_) {
+        end();
+    }
     const int fd = FileManager::createFileForWriting(path);
     auto file = std::make_unique<QFile>(path);
     if (fd < 0 || !file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
@@ -116,27 +136,43 @@ void PdfContext::finishPage() {
     pending_.page = writer_->reserve();
     pending_.size = pageSize_;
     pending_.translucent = pageTranslucent_;
-    pending_.deflated = std::async(std::launch::async, [content = content_->take()] {
-        return PdfObjectWriter::deflated(content);
-    });
+    auto deflate = std::make_shared<std::packaged_task<QByteArray()>>(
+        [content = content_->take()] { return PdfObjectWriter::deflated(content); });
+    pending_.deflated = deflate->get_future();
+    deflater_.post([deflate] { (*deflate)(); });
     pages_.push_back(pending_.page);
     pageOpen_ = false;
 }
 
 void PdfContext::writePendingPage() {
-    if (!pending_.deflated.valid()) {
-        return;
-    }
-    writer_->writeDeflatedStream(pending_.contents, QByteArray(), pending_.deflated.get());
-    writer_->writeObject(pending_.page,
-                         "<</Type/Page/Parent " + reference(pageTree_) + "/MediaBox[0 0 " +
-                             decimal(pending_.size.width()) + ' ' +
-                             decimal(pending_.size.height()) + "]/Resources " +
-                             reference(resources_) + "/Contents " + reference(pending_.contents) +
-                             (pending_.translucent ? kTransparencyGroup : "") + ">>");
+    writePage(*writer_, pending_, pageTree_, resources_);
 }
 
-void PdfContext::end() {
+void PdfContext::writePage(PdfObjectWriter& writer, PendingPage& page, int pageTree,
+                           int resources) {
+    if (!page.deflated.valid()) {
+        return;
+    }
+    writer.writeDeflatedStream(page.contents, QByteArray(), page.deflated.get());
+    writer.writeObject(page.page, "<</Type/Page/Parent " + reference(pageTree) + "/MediaBox[0 0 " +
+                                      decimal(page.size.width()) + ' ' +
+                                      decimal(page.size.height()) + "]/Resources " +
+                                      reference(resources) + "/Contents " +
+                                      reference(page.contents) +
+                                      (page.translucent ? kTransparencyGroup : "") + ">>");
+}
+
+bool PdfContext::end() {
+    bool whole = true;
+    endInBackground([&whole](const QString&, const QString& error) { whole = error.isEmpty(); });
+    waitForFiles();
+    return whole;
+}
+
+// The fonts' subsets, the resources and the cross-reference table are written beside the
+// drawing of the next file; everything of the file goes with it, and what stays here is only
+// what this thread's fonts hold.
+void PdfContext::endInBackground(FileWritten written) {
     if (!writer_) {
         return;
     }
@@ -144,64 +180,90 @@ void PdfContext::end() {
     if (pageOpen_) {
         finishPage();
     }
-    closeFile();
+    auto ending = std::make_shared<EndingFile>();
+    ending->path = path_;
+    ending->file = std::move(file_);
+    ending->writer = std::move(writer_);
+    ending->pending = std::exchange(pending_, PendingPage());
+    ending->catalog = catalog_;
+    ending->pageTree = pageTree_;
+    ending->resources = resources_;
+    ending->pages = std::exchange(pages_, {});
+    ending->pictures = std::exchange(pictures_, {});
+    ending->fonts = std::exchange(fonts_, {});
+    ending->alphaStates = std::exchange(alphaStates_, {});
+    runWriter_.reset();
+    content_.reset();
+    fontUses_.clear();
+    fontsByFile_.clear();
+    // Memory stays bounded: a file waits here until the one before it is written.
+    finisher_.wait();
+    finisher_.post([ending = std::move(ending), written = std::move(written)]() mutable {
+        const QString error = ending->write();
+        const QString path = ending->path;
+        ending.reset();
+        if (written) {
+            written(path, error);
+        }
+    });
 }
 
-void PdfContext::closeFile() {
-    writePendingPage();
-    for (const auto& font : fonts_) {
-        font->write(*writer_);
+void PdfContext::waitForFiles() {
+    finisher_.wait();
+}
+
+QString PdfContext::EndingFile::write() {
+    writePage(*writer, pending, pageTree, resources);
+    for (const auto& font : fonts) {
+        font->write(*writer);
     }
-    QByteArray resources("<</ProcSet[/PDF/Text/ImageB/ImageC]");
-    if (!fonts_.empty()) {
-        resources += "/Font<<";
-        for (const auto& font : fonts_) {
-            resources += '/' + font->name() + ' ' + reference(font->number());
+    QByteArray entries("<</ProcSet[/PDF/Text/ImageB/ImageC]");
+    if (!fonts.empty()) {
+        entries += "/Font<<";
+        for (const auto& font : fonts) {
+            entries += '/' + font->name() + ' ' + reference(font->number());
         }
-        resources += ">>";
+        entries += ">>";
     }
-    if (!pictures_.empty()) {
-        resources += "/XObject<<";
-        for (const int picture : pictures_) {
-            resources += '/' + objectName('I', picture) + ' ' + reference(picture);
+    if (!pictures.empty()) {
+        entries += "/XObject<<";
+        for (const int picture : pictures) {
+            entries += '/' + objectName('I', picture) + ' ' + reference(picture);
         }
-        resources += ">>";
+        entries += ">>";
     }
-    if (!alphaStates_.empty()) {
-        resources += "/ExtGState<<";
-        for (const auto& [alpha, index] : alphaStates_) {
-            resources += '/' + objectName('G', index) + "<</ca " + decimal(alpha.first / 1000.0) +
-                         "/CA " + decimal(alpha.second / 1000.0) + ">>";
+    if (!alphaStates.empty()) {
+        entries += "/ExtGState<<";
+        for (const auto& [alpha, index] : alphaStates) {
+            entries += '/' + objectName('G', index) + "<</ca " + decimal(alpha.first / 1000.0) +
+                       "/CA " + decimal(alpha.second / 1000.0) + ">>";
         }
-        resources += ">>";
+        entries += ">>";
     }
-    resources += ">>";
-    writer_->writeObject(resources_, resources);
+    entries += ">>";
+    writer->writeObject(resources, entries);
 
     QByteArray kids;
-    kids.reserve(static_cast<qsizetype>(pages_.size()) * 10);
-    for (const int page : pages_) {
+    kids.reserve(static_cast<qsizetype>(pages.size()) * 10);
+    for (const int page : pages) {
         if (!kids.isEmpty()) {
             kids += ' ';
         }
         kids += reference(page);
     }
-    writer_->writeObject(pageTree_, "<</Type/Pages/Kids[" + kids + "]/Count " +
-                                        QByteArray::number(static_cast<qulonglong>(pages_.size())) +
-                                        ">>");
-    writer_->writeObject(catalog_, "<</Type/Catalog/Pages " + reference(pageTree_) + ">>");
-    writer_->finish(catalog_);
-    writer_.reset();
-    runWriter_.reset();
-    content_.reset();
-    file_->close();
-    file_.reset();
-    pages_.clear();
-    pictures_.clear();
-    fontUses_.clear();
-    fontsByFile_.clear();
-    fonts_.clear();
-    alphaStates_.clear();
+    writer->writeObject(pageTree, "<</Type/Pages/Kids[" + kids + "]/Count " +
+                                      QByteArray::number(static_cast<qulonglong>(pages.size())) +
+                                      ">>");
+    writer->writeObject(catalog, "<</Type/Catalog/Pages " + reference(pageTree) + ">>");
+    // A full disk or a removed folder may only show when the last bytes leave the buffer.
+    bool whole = writer->finish(catalog);
+    whole = file->flush() && whole;
+    QString error = whole ? QString() : file->errorString();
+    file->close();
+    if (error.isEmpty() && file->error() != QFileDevice::NoError) {
+        error = file->errorString();
+    }
+    return error;
 }
 
 bool PdfContext::isOpen() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pdf/PdfJobThread.h"
 #include "platform/pdf/PdfTextAlignment.h"
 
 #include <QColor>
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -28,9 +30,14 @@ using PangoFont = struct _PangoFont;
 // points, the origin is the top left corner of the page and y grows downwards. Text is written
 // as real text with embedded font subsets, one show operator per run, and reads back exactly
 // (every glyph maps to its characters, joined emoji and ligatures included). Use it on one
-// thread at a time; any thread will do.
+// thread at a time; any thread will do. Finished pages are deflated, and ended files written to
+// their end, on threads of the context's own.
 class PdfContext {
 public:
+    // Told on the thread that finished the file: error is empty when it was written whole, else
+    // why it was not.
+    using FileWritten = std::function<void(const QString& path, const QString& error)>;
+
     PdfContext();
     ~PdfContext();
     PdfContext(const PdfContext&) = delete;
@@ -45,8 +52,16 @@ public:
     // Begins the next page of the open file with the bounds' size. Colours and line width return
     // to black and 1 on every page.
     void beginPage(const QRectF& bounds = defaultPageBounds());
-    // Finishes and closes the file. Nothing happens when no file is open.
-    void end();
+    // Finishes and closes the file, and waits until it and every file ended before it are
+    // written. False when this file could not be written whole. Nothing happens when no file is
+    // open.
+    bool end();
+    // Ends the open file and returns at once: the file is finished and closed on another
+    // thread, which then calls written. One file finishes at a time, so ending the next one
+    // waits for it. Nothing happens when no file is open.
+    void endInBackground(FileWritten written = {});
+    // Waits until every file ended so far is written and closed.
+    void waitForFiles();
 
     bool isOpen() const;
     bool hasPage() const;
@@ -98,9 +113,12 @@ private:
         bool translucent = false;
     };
 
+    // A file whose drawing is done, on its way to its end.
+    struct EndingFile;
+
     void finishPage();
     void writePendingPage();
-    void closeFile();
+    static void writePage(PdfObjectWriter& writer, PendingPage& page, int pageTree, int resources);
     void useFill();
     void useStroke();
     void useLineWidth();
@@ -128,6 +146,9 @@ private:
     std::map<QByteArray, PdfEmbeddedFont*> fontsByFile_;
     std::unordered_map<PangoFont*, FontUse> fontUses_;
     std::map<std::pair<int, int>, int> alphaStates_; // (fill, stroke) in thousandths -> index
+
+    PdfJobThread deflater_;
+    PdfJobThread finisher_;
 
     QColor fillColor_ = Qt::black;
     QColor strokeColor_ = Qt::black;

@@ -7,6 +7,7 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/ReadOnlyTree.h"
 #include "tests/export/ExportScreenFixture.h"
 
@@ -485,6 +486,33 @@ TEST_F(ExportScreenFixture, ExportThatWritesNothingShowsTheErrorAlertInsteadOfTh
         EXPECT_TRUE(screen->generateButton()->isUserInteractionEnabled());
         EXPECT_TRUE(pressAlertButton(s("Export failed"), s("OK")));
         readOnly.reset();
+        TearDown();
+    }
+}
+
+// Files are written to their end beside the drawing of the next one; a disk that fills up
+// while they are is a failed run, not one offered for delivery.
+TEST_F(ExportScreenFixture, AFileThatCannotBeWrittenWholeFailsTheRun) {
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "mixed" : "streaming");
+        useDevice(s("6.1"), s("sms6.sql"), {{s("zipCompress"), s("1")}, {s("maxPages"), s("1")}});
+        execute(kBulkSms);
+        present({{{s("4"), s("5")}}}, {});
+        if (mixed) {
+            ASSERT_TRUE(UserInput::tap(*screen->mixChronologicallySwitch()));
+        }
+        {
+            const FileSizeLimit full(8192);
+            ASSERT_TRUE(UserInput::tap(*screen->generateButton()));
+            ASSERT_TRUE(alertAppears(s("Export failed"), 60000));
+        }
+        const QString message = UserInput::visibleAlert(s("Export failed"))->message();
+        EXPECT_TRUE(message.contains(s("message-0.pdf could not be written")))
+            << message.toStdString();
+        EXPECT_EQ(shownSheet(), nullptr);
+        EXPECT_FALSE(exportedFiles().contains(s("message.zip")));
+        EXPECT_TRUE(screen->generateButton()->isUserInteractionEnabled());
+        EXPECT_TRUE(pressAlertButton(s("Export failed"), s("OK")));
         TearDown();
     }
 }

@@ -1,14 +1,17 @@
 #include "platform/pdf/PdfContext.h"
 #include "platform/pdf/PdfFont.h"
 #include "platform/pdf/PdfTextLayout.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/PdfText.h"
 #include "tests/common/TestSandbox.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 #include <zlib.h>
 
@@ -183,30 +186,87 @@ TEST_F(PdfContextWriting, TranslucentColoursAndPicturesAreBlendedOverThePage) {
     EXPECT_EQ(rendererComplaints(file), QString());
 }
 
-TEST_F(PdfContextWriting, TheSameDrawingGivesTheSameFileByteForByte) {
-    // Pages are compressed beside the drawing; what reaches the file must not depend on timing.
+namespace {
+// Twelve pages of text in three scripts with translucent and JPEG pictures on some of them.
+void drawSample(PdfContext& context) {
     QImage picture(40, 30, QImage::Format_ARGB32);
     picture.fill(QColor(10, 200, 90, 200));
+    for (int page = 0; page < 12; ++page) {
+        context.beginPage();
+        context.drawText(QStringLiteral("Page %1 \u00E9\u4F60 \U0001F600").arg(page),
+                         QRectF(6, 40, 600, 20), body());
+        if (page % 3 == 1) {
+            context.drawImage(picture, QRectF(6, 80, 40, 30));
+            context.drawJpeg(jpeg(picture), QRectF(60, 80, 40, 30));
+        }
+    }
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+TEST_F(PdfContextWriting, TheSameDrawingGivesTheSameFileByteForByte) {
+    // Pages are compressed beside the drawing; what reaches the file must not depend on timing.
     auto draw = [&](const QString& file) {
         EXPECT_TRUE(context.begin(file));
-        for (int page = 0; page < 12; ++page) {
-            context.beginPage();
-            context.drawText(QStringLiteral("Page %1 \u00E9\u4F60 \U0001F600").arg(page),
-                             QRectF(6, 40, 600, 20), body());
-            if (page % 3 == 1) {
-                context.drawImage(picture, QRectF(6, 80, 40, 30));
-                context.drawJpeg(jpeg(picture), QRectF(60, 80, 40, 30));
-            }
-        }
-        context.end();
-        QFile written(file);
-        EXPECT_TRUE(written.open(QIODevice::ReadOnly));
-        return written.readAll();
+        drawSample(context);
+        EXPECT_TRUE(context.end());
+        return contents(file);
     };
     const QByteArray first = draw(path("once.pdf"));
     EXPECT_EQ(draw(path("again.pdf")), first);
     EXPECT_EQ(PdfInspection::pageCount(path("once.pdf")), 12);
     EXPECT_EQ(rendererComplaints(path("once.pdf")), QString());
+}
+
+TEST_F(PdfContextWriting, FilesEndedInTheBackgroundAreWholeWhenToldAndTheSameBytes) {
+    ASSERT_TRUE(context.begin(path("once.pdf")));
+    drawSample(context);
+    ASSERT_TRUE(context.end());
+    const QByteArray expected = contents(path("once.pdf"));
+
+    // Each file is told once, in the order ended, and is complete by then; the next one is
+    // drawn meanwhile.
+    std::mutex lock;
+    QStringList told;
+    QList<QByteArray> seen;
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+        ASSERT_TRUE(context.begin(path(name)));
+        drawSample(context);
+        context.endInBackground([&](const QString& file, const QString& error) {
+            const QByteArray bytes = contents(file);
+            std::lock_guard guard(lock);
+            told << QFileInfo(file).fileName() + (error.isEmpty() ? QString() : u' ' + error);
+            seen << bytes;
+        });
+        EXPECT_FALSE(context.isOpen());
+    }
+    context.waitForFiles();
+    EXPECT_EQ(told, (QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.pdf"),
+                                 QStringLiteral("c.pdf")}));
+    ASSERT_EQ(seen.size(), 3);
+    for (const QByteArray& bytes : seen) {
+        EXPECT_TRUE(bytes == expected);
+    }
+}
+
+// A disk that fills up may only show when the last bytes leave the buffer at the end: the end
+// must say so, whichever way the file is ended.
+TEST_F(PdfContextWriting, AFileThatCannotBeWrittenWholeIsReportedAtItsEnd) {
+    const FileSizeLimit full(4096);
+    ASSERT_TRUE(context.begin(path("full.pdf")));
+    drawSample(context);
+    EXPECT_FALSE(context.end());
+
+    ASSERT_TRUE(context.begin(path("full-too.pdf")));
+    drawSample(context);
+    QString error;
+    context.endInBackground([&](const QString&, const QString& why) { error = why; });
+    context.waitForFiles();
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(PdfContextWriting, TextLaidOutOnAnotherThreadSharesTheFontFileWithThisThreads) {
