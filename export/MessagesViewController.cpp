@@ -10,6 +10,7 @@
 #include "export/MessagePdfRenderer.h"
 #include "export/MixedPageFiller.h"
 #include "export/MixedRecordCollection.h"
+#include "export/MixedRecordLookAhead.h"
 #include "export/TimeIntervalViewController.h"
 #include "export/ZipArchiveWriter.h"
 #include "platform/foundation/BackgroundThread.h"
@@ -42,6 +43,8 @@
 
 namespace {
 const QString kOptionsCell = QStringLiteral("ExportOptionsCell");
+// Records of a mixed-mode export produced ahead of drawing, for their pictures to be decoded.
+constexpr int kMixedLookAhead = 32;
 
 VelmoraPreferences* preferences() {
     return VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"));
@@ -297,8 +300,10 @@ void MessagesViewController::loadMessagesForAddress() {
     renderer_->loadColors();
     renderer_->setExtractionCounter(0);
     MixedCanvas canvas(*this);
+    MixedRecordLookAhead ahead([&] { return collection.next(); }, kMixedLookAhead);
     mixedFiller_ =
-        std::make_unique<MixedPageFiller>(*renderer_, canvas, [&] { return collection.next(); });
+        std::make_unique<MixedPageFiller>(*renderer_, canvas, [&] { return ahead.next(); });
+    mixedFiller_->setPictureLoader([&](const QString& path) { return ahead.picture(path); });
     while (mixedFiller_->hasRecords()) {
         generatePDFWithFilePath(ExportFileNames::pdfPath(renderer_->generatedPDFs()));
         VelmoraLogger::log(QStringLiteral("Generating:"), Severity::Dev);

@@ -48,6 +48,10 @@ MixedPageFiller::MixedPageFiller(MessagePdfRenderer& renderer, Canvas& canvas, P
     : renderer_(renderer), canvas_(canvas), pull_(std::move(pull)) {
 }
 
+void MixedPageFiller::setPictureLoader(PictureLoader loader) {
+    loadPicture_ = std::move(loader);
+}
+
 std::int32_t MixedPageFiller::textAlignmentFromPreferences() {
     const QString rtl = VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"))
                             ->valueForKey(QStringLiteral("RTL"));
@@ -204,7 +208,9 @@ void MixedPageFiller::drawHeaderAndPart(const PdfTextLayout& header, double head
 
 MixedPageFiller::Outcome MixedPageFiller::drawPicture(Record& record, float& y) {
     const QString path = record.value(kAttachment);
-    const QImage image = MessagePdfRenderer::pictureWithContentsOfFile(path, nullptr);
+    const QImage image = loadPicture_
+                             ? loadPicture_(path)
+                             : MessagePdfRenderer::pictureWithContentsOfFile(path, nullptr);
     if (image.isNull()) {
         VelmoraLogger::log(path, Severity::Severe);
         return Outcome::Finished;

@@ -25,6 +25,7 @@ class MixedPageFiller {
 public:
     using Record = QMap<QString, QString>;
     using Pull = std::function<std::optional<Record>()>;
+    using PictureLoader = std::function<QImage(const QString& path)>;
 
     // The export screen's drawing operations the filler uses.
     class Canvas {
@@ -39,6 +40,9 @@ public:
     static constexpr const char* kContinuationHeader = "CONTINUATION OF PRECEDENT MESSAGE";
 
     MixedPageFiller(MessagePdfRenderer& renderer, Canvas& canvas, Pull pull);
+
+    // Where pictures come from; by default each is loaded when it is drawn.
+    void setPictureLoader(PictureLoader loader);
 
     // True while a record is left to draw.
     bool hasRecords();
@@ -70,5 +74,6 @@ private:
     MessagePdfRenderer& renderer_;
     Canvas& canvas_;
     Pull pull_;
+    PictureLoader loadPicture_;
     std::deque<Record> records_;
 };
