@@ -2,6 +2,7 @@
 
 #include "export/AttachmentListDecoder.h"
 #include "export/SqliteStatement.h"
+#include "export/SqliteStatementCache.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Paths.h"
 #include "support/VelmoraLogger.h"
@@ -216,7 +217,16 @@ MessageDatabaseReader::MessageRow::pictureRecord(const QMap<QString, QString>& m
 
 MessageDatabaseReader::Conversation::Conversation() = default;
 
-MessageDatabaseReader::Conversation::~Conversation() = default;
+MessageDatabaseReader::Conversation::~Conversation() {
+    releaseStatement();
+}
+
+void MessageDatabaseReader::Conversation::releaseStatement() {
+    if (const auto cache = statements.lock()) {
+        cache->give(sql, std::move(statement));
+    }
+    statement.reset();
+}
 
 MessageDatabaseReader::MessageDatabaseReader() = default;
 
@@ -240,13 +250,24 @@ MessageDatabaseReader::Layout MessageDatabaseReader::iMessageLayout() {
 bool MessageDatabaseReader::open(const QString& path) {
     lastSmsFlag_ = kSmsReceived;
     lastIMessageFlag_ = kIMessageReceived;
-    attachments_.reset();
-    return db_.open(path);
+    statements_.reset();
+    if (!db_.open(path)) {
+        return false;
+    }
+    statements_ = std::make_shared<SqliteStatementCache>(db_.handle());
+    return true;
 }
 
 void MessageDatabaseReader::close() {
-    attachments_.reset();
+    statements_.reset();
     db_.close();
+}
+
+void MessageDatabaseReader::prepareFor(Conversation& conversation, const QString& sql) {
+    conversation.sql = sql;
+    conversation.statements = statements_;
+    conversation.statement =
+        statements_ ? statements_->take(sql) : std::make_unique<SqliteStatement>(nullptr, sql);
 }
 
 QString MessageDatabaseReader::dateSelectorLine() const {
@@ -277,10 +298,10 @@ int MessageDatabaseReader::countMessages(const QList<QStringList>& gids,
         const qint64 to = static_cast<qint32>(options_.toDate) + kOneDay;
         auto countOne = [&](const QString& statement, const QString& identifier,
                             const QString& errorLine) {
-            SqliteStatement st(db_.handle(), statement);
-            st.bindText(1, identifier);
-            if (st.step()) {
-                total += st.integer(0);
+            const SqliteStatementCache::Lease st(statements_.get(), statement);
+            st->bindText(1, identifier);
+            if (st->step()) {
+                total += st->integer(0);
             }
             logDev(QStringLiteral("ADDED %1 messages to count").arg(total));
             // A count statement stops on its one row; only other codes are failures.
@@ -461,14 +482,14 @@ void MessageDatabaseReader::finishConversation(Conversation& conversation) {
         if (streaming && handleSchema) {
             logDev(QStringLiteral("SQL STATUS AFTER SMS %1").arg(db_.lastResultCode()));
         }
-        conversation.statement.reset();
+        conversation.releaseStatement();
         VelmoraLogger::log(QStringLiteral("End of SMS extraction"), Severity::Info);
         return;
     }
     if (streaming && handleSchema) {
         logDev(QStringLiteral("Imessage SQL STATUS %1").arg(db_.lastResultCode()));
     }
-    conversation.statement.reset();
+    conversation.releaseStatement();
 }
 
 std::optional<MessageDatabaseReader::MessageRow>
@@ -501,7 +522,7 @@ bool MessageDatabaseReader::openOldSchemaSms(Conversation& conversation, const Q
     logDev(dateSelectorLine());
     VelmoraLogger::log(QStringLiteral("Loading messages for gid:%1").arg(orNull(entry.value(0))),
                        Severity::Info);
-    conversation.statement = std::make_unique<SqliteStatement>(db_.handle(), statement);
+    prepareFor(conversation, statement);
     for (int i = 0; i < entry.size(); ++i) {
         conversation.statement->bindText(i + 1, entry.at(i));
     }
@@ -534,7 +555,8 @@ MessageDatabaseReader::oldSchemaSmsRow(SqliteStatement& st) {
 }
 
 void MessageDatabaseReader::readMmsParts(MessageRow& row) {
-    SqliteStatement parts(db_.handle(), sql(kMmsParts));
+    const SqliteStatementCache::Lease lease(statements_.get(), sql(kMmsParts));
+    SqliteStatement& parts = *lease;
     parts.bindInt(1, row.rowid);
     row.partGroupId = -1;
     while (parts.step()) {
@@ -558,12 +580,12 @@ void MessageDatabaseReader::readMmsParts(MessageRow& row) {
 
 QString MessageDatabaseReader::addressForHandle(const QString& statement,
                                                 const QString& identifier) {
-    SqliteStatement st(db_.handle(), statement);
-    st.bindText(1, identifier);
-    if (!st.step()) {
+    const SqliteStatementCache::Lease st(statements_.get(), statement);
+    st->bindText(1, identifier);
+    if (!st->step()) {
         return {};
     }
-    return st.text(0).value_or(QString());
+    return st->text(0).value_or(QString());
 }
 
 // The columns of both handle-schema message statements: text, date, is_read, is_sent,
@@ -613,8 +635,7 @@ bool MessageDatabaseReader::openHandleSchemaSms(Conversation& conversation,
     if (streaming) {
         logDev(statement);
     }
-    conversation.statement = std::make_unique<SqliteStatement>(
-        db_.handle(), conversation.countOnly ? withDateTextTestOnly(statement) : statement);
+    prepareFor(conversation, conversation.countOnly ? withDateTextTestOnly(statement) : statement);
     for (int i = 0; i < entry.size(); ++i) {
         if (streaming) {
             logDev(QStringLiteral("Binding GID %1").arg(entry.at(i)));
@@ -639,7 +660,7 @@ bool MessageDatabaseReader::openGeneration5IMessage(Conversation& conversation,
                                           static_cast<qint32>(options_.toDate) + kOneDay})
             : sql(kMadridMessages);
     logDev(dateSelectorLine());
-    conversation.statement = std::make_unique<SqliteStatement>(db_.handle(), statement);
+    prepareFor(conversation, statement);
     if (!conversation.statement->isValid()) {
         return false;
     }
@@ -688,8 +709,7 @@ bool MessageDatabaseReader::openHandleSchemaIMessage(Conversation& conversation,
                                             static_cast<qint32>(options_.toDate) + kOneDay})
             : sql(kIMessageMessages);
     logDev(dateSelectorLine());
-    conversation.statement = std::make_unique<SqliteStatement>(
-        db_.handle(), conversation.countOnly ? withDateTextTestOnly(statement) : statement);
+    prepareFor(conversation, conversation.countOnly ? withDateTextTestOnly(statement) : statement);
     if (!conversation.statement->isValid()) {
         return false;
     }
@@ -766,25 +786,22 @@ MessageDatabaseReader::handleSchemaPictures(const MessageRow& row) {
     const bool streaming = options_.run == Run::Streaming;
     QList<std::pair<QString, QString>> listed; // file name, MIME type
     if (row.service == Service::Sms && !streaming) {
-        SqliteStatement ids(db_.handle(), sql(kAttachmentIds));
-        ids.bindInt(1, row.rowid);
-        while (ids.step()) {
-            SqliteStatement one(db_.handle(), sql(kOneAttachment));
-            one.bindInt(1, ids.integer(0));
-            while (one.step()) {
-                const std::optional<QString> filename = one.text(0);
-                const std::optional<QString> mime = one.text(1);
+        const SqliteStatementCache::Lease ids(statements_.get(), sql(kAttachmentIds));
+        ids->bindInt(1, row.rowid);
+        while (ids->step()) {
+            const SqliteStatementCache::Lease one(statements_.get(), sql(kOneAttachment));
+            one->bindInt(1, ids->integer(0));
+            while (one->step()) {
+                const std::optional<QString> filename = one->text(0);
+                const std::optional<QString> mime = one->text(1);
                 if (filename && mime) {
                     listed.append({*filename, *mime});
                 }
             }
         }
     } else {
-        if (!attachments_) {
-            attachments_ = std::make_unique<SqliteStatement>(db_.handle(), sql(kAttachments));
-        }
-        SqliteStatement& st = *attachments_;
-        st.reset();
+        const SqliteStatementCache::Lease lease(statements_.get(), sql(kAttachments));
+        SqliteStatement& st = *lease;
         st.bindInt(1, row.rowid);
         while (st.step()) {
             const std::optional<QString> filename = st.text(0);
@@ -794,7 +811,6 @@ MessageDatabaseReader::handleSchemaPictures(const MessageRow& row) {
             }
             listed.append({*filename, *mime});
         }
-        st.reset();
     }
     const bool logListing = streaming && row.service == Service::IMessage;
     QList<Picture> found;
@@ -836,10 +852,10 @@ MessageDatabaseReader::generation5Pictures(const MessageRow& row) {
     }
     QList<Picture> found;
     for (const QString& guid : *decoded.guids) {
-        SqliteStatement st(db_.handle(), sql(kMadridFiles));
-        st.bindText(1, guid);
-        while (st.step()) {
-            const std::optional<QString> filename = st.text(0);
+        const SqliteStatementCache::Lease st(statements_.get(), sql(kMadridFiles));
+        st->bindText(1, guid);
+        while (st->step()) {
+            const std::optional<QString> filename = st->text(0);
             if (filename) {
                 found.append(pictureAt(attachmentPath(*filename)));
             }

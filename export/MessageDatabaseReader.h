@@ -19,6 +19,7 @@
 // One reader serves one export run on the export worker: open, count (streaming run), read the
 // SMS conversations, then the iMessage conversations, close.
 class SqliteStatement;
+class SqliteStatementCache;
 
 class MessageDatabaseReader {
 public:
@@ -73,6 +74,10 @@ public:
         Service service = Service::Sms;
         Layout layout = Layout::None;
         std::unique_ptr<SqliteStatement> statement;
+        // The statement's text and the run's statement cache, which takes it back for the next
+        // conversation when this one finishes or is dropped (unless the run has ended).
+        QString sql;
+        std::weak_ptr<SqliteStatementCache> statements;
         QString address; // handle schema: the conversation's address
         bool first = true;
         // The handle-schema flag code a row with neither mark keeps. Taken from the run when the
@@ -86,6 +91,8 @@ public:
 
         Conversation();
         ~Conversation();
+        // Ends the statement: back into the cache, or finalized when the run has ended.
+        void releaseStatement();
     };
 
     MessageDatabaseReader();
@@ -164,11 +171,12 @@ private:
     QList<Picture> handleSchemaPictures(const MessageRow& row);
     QList<Picture> generation5Pictures(const MessageRow& row);
     static Picture pictureAt(const QString& phonePath);
+    void prepareFor(Conversation& conversation, const QString& sql);
 
     SqliteDatabase db_;
-    // Prepared once per connection: it runs for every message. Declared after the connection,
-    // so it is finalized first.
-    std::unique_ptr<SqliteStatement> attachments_;
+    // The connection's statements, each prepared once and reused. Declared after the
+    // connection, so they are finalized first.
+    std::shared_ptr<SqliteStatementCache> statements_;
     Options options_;
     // A handle-schema row whose read and sent marks are both clear keeps the code of the row
     // before it of the same service, across conversations; a run starts from "received".

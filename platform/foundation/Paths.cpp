@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 QString Paths::sandbox() {
     const QString fromEnvironment = qEnvironmentVariable("PAPYRANT_SANDBOX");
@@ -72,10 +75,71 @@ bool isInside(const QString& canonicalRoot, const QString& canonicalPath) {
                                                                  : canonicalRoot + u'/');
 }
 
+// Canonical forms of folders, each kept with the identity (device and inode) of the directory the
+// folder named when it was worked out. A lookup checks that the folder still names that same
+// directory, so a folder swapped for a link to somewhere else is worked out afresh; finding a
+// picture's folder costs one stat instead of following every link on the way again.
+struct CanonicalFolder {
+    dev_t device = 0;
+    ino_t inode = 0;
+    QString canonical;
+};
+
+constexpr qsizetype kCanonicalFoldersKept = 256;
+
+bool statPath(const QString& path, struct stat* info) {
+    return ::stat(QFile::encodeName(path).constData(), info) == 0;
+}
+
+// The canonical path of a folder, given what stat says of it now.
+QString canonicalFolder(const QString& folder, const struct stat& now) {
+    thread_local QHash<QString, CanonicalFolder> known;
+    const auto found = known.constFind(folder);
+    if (found != known.constEnd() && found->device == now.st_dev && found->inode == now.st_ino) {
+        return found->canonical;
+    }
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    struct stat after {};
+    // Kept only when the folder named the same directory before and after.
+    if (!canonical.isEmpty() && statPath(folder, &after) && after.st_dev == now.st_dev &&
+        after.st_ino == now.st_ino) {
+        if (known.size() >= kCanonicalFoldersKept) {
+            known.clear();
+        }
+        known.insert(folder, CanonicalFolder{now.st_dev, now.st_ino, canonical});
+    }
+    return canonical;
+}
+
+// The canonical path of an existing file or folder; empty when it is not there (or is a link
+// to nothing). A link other than to a folder is followed afresh every time.
+QString canonicalPath(const QString& path) {
+    struct stat info {};
+    if (!statPath(path, &info)) {
+        return QFileInfo(path).canonicalFilePath();
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return canonicalFolder(path, info);
+    }
+    struct stat link {};
+    const qsizetype slash = path.lastIndexOf(u'/');
+    struct stat parentInfo {};
+    if (slash <= 0 || ::lstat(QFile::encodeName(path).constData(), &link) != 0 ||
+        S_ISLNK(link.st_mode) || !statPath(path.left(slash), &parentInfo) ||
+        !S_ISDIR(parentInfo.st_mode)) {
+        return QFileInfo(path).canonicalFilePath();
+    }
+    const QString parent = canonicalFolder(path.left(slash), parentInfo);
+    if (parent.isEmpty()) {
+        return QFileInfo(path).canonicalFilePath();
+    }
+    return (parent.endsWith(u'/') ? parent : parent + u'/') + path.mid(slash + 1);
+}
+
 // True when path, once every link on the way is followed, stays under root. A path that does not
 // exist (yet) is judged by the nearest folder above it that does.
 bool staysInside(const QString& root, const QString& path) {
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    const QString canonicalRoot = canonicalPath(root);
     if (canonicalRoot.isEmpty()) {
         return true; // nothing there to leave through
     }
@@ -87,7 +151,7 @@ bool staysInside(const QString& root, const QString& path) {
         }
         probe = parent;
     }
-    return isInside(canonicalRoot, QFileInfo(probe).canonicalFilePath());
+    return isInside(canonicalRoot, canonicalPath(probe));
 }
 
 } // namespace

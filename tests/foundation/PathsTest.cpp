@@ -7,6 +7,7 @@
 #include "tests/foundation/BinaryPlistWriter.h"
 
 #include <QFile>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -136,4 +137,41 @@ TEST(Paths, FindsPrivateVarWithoutVarLinkAndNeverLeavesTheRoot) {
               own + QStringLiteral("/"));
     qputenv("PAPYRANT_DEVICE_ROOT", (root + QStringLiteral("/private")).toUtf8());
     EXPECT_NE(Paths::applicationFolder(), own) << "one folder per device root";
+}
+
+// Folders found inside the root are remembered between lookups; a file or folder swapped for a
+// link out of the root after an earlier lookup must still be refused.
+TEST(Paths, RefusesALinkSwappedInAfterAnEarlierLookup) {
+    TestSandbox sandbox;
+    const QString root = sandbox.deviceRoot();
+    const QString folder = root + QStringLiteral("/var/mobile/Library/SMS/Attachments/ab");
+    const QString moved = folder + QStringLiteral("-moved");
+    const QString outside = sandbox.root() + QStringLiteral("/outside");
+    ASSERT_TRUE(FileManager::createDirectory(folder));
+    ASSERT_TRUE(FileManager::createDirectory(outside));
+    for (const QString& dir : {folder, outside}) {
+        for (const char* name : {"/a.jpg", "/b.jpg"}) {
+            ASSERT_TRUE(FileManager::writeFileAtomically(dir + QLatin1String(name), "x"));
+        }
+    }
+    const QString a = QStringLiteral("~/Library/SMS/Attachments/ab/a.jpg");
+    const QString b = QStringLiteral("~/Library/SMS/Attachments/ab/b.jpg");
+    ASSERT_EQ(Paths::resolvePhonePath(a), folder + QStringLiteral("/a.jpg"));
+    ASSERT_EQ(Paths::resolvePhonePath(b), folder + QStringLiteral("/b.jpg"));
+
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/b.jpg")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/b.jpg"), folder + QStringLiteral("/b.jpg")));
+    EXPECT_EQ(Paths::resolvePhonePath(b), QString());
+    EXPECT_EQ(Paths::resolvePhonePath(a), folder + QStringLiteral("/a.jpg"));
+
+    ASSERT_EQ(::rename(QFile::encodeName(folder).constData(), QFile::encodeName(moved).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(outside, folder));
+    EXPECT_EQ(Paths::resolvePhonePath(a), QString());
+    EXPECT_EQ(Paths::resolvePhonePath(QStringLiteral("~/Library/SMS/Attachments/ab")), QString());
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_EQ(::rename(QFile::encodeName(moved).constData(), QFile::encodeName(folder).constData()),
+              0);
+    EXPECT_EQ(Paths::resolvePhonePath(a), folder + QStringLiteral("/a.jpg"));
 }

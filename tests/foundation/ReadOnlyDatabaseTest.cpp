@@ -11,6 +11,16 @@
 
 namespace {
 
+int pragmaValue(sqlite3* db, const char* pragma) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) != SQLITE_OK) {
+        return -1;
+    }
+    const int value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    return value;
+}
+
 int countRows(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &st, nullptr) != SQLITE_OK) {
@@ -84,4 +94,50 @@ TEST(ReadOnlyDatabase, OpensAPlainDatabaseInPlaceAndRefusesMissingFiles) {
     }
     EXPECT_EQ(ReadOnlyTree::fingerprint(folder), before);
     EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+}
+
+// The contact-name lookup matches handles with a LIKE against a parameter and binds a new address
+// for every conversation; the statement must not be compiled again for each of them. Only the
+// private snapshot is read through a memory map: a file read in place may be shortened by
+// another program, which would end the process with SIGBUS.
+TEST(ReadOnlyDatabase, KeepsPlansAcrossBindingsAndMapsOnlyPrivateSnapshots) {
+    TestSandbox sandbox;
+    const QString plain = sandbox.root() + QStringLiteral("/plain.db");
+    const QString wal = sandbox.root() + QStringLiteral("/wal/sms.db");
+    const QString schema =
+        QStringLiteral("CREATE TABLE handle(id TEXT); INSERT INTO handle VALUES ('a@x'), ('b@x');");
+    {
+        sqlite3* build = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(plain).constData(), &build), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(build, schema.toUtf8().constData(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(build);
+    }
+    ASSERT_TRUE(
+        buildWalDatabase(wal, schema, QStringLiteral("INSERT INTO handle VALUES ('c@x');")));
+
+    const struct {
+        QString path;
+        int mapSize;
+    } cases[] = {{plain, 0}, {wal, 268435456}};
+    for (const auto& c : cases) {
+        sqlite3* db = ReadOnlyDatabase::open(c.path);
+        ASSERT_NE(db, nullptr) << c.path.toStdString();
+        EXPECT_EQ(pragmaValue(db, "PRAGMA mmap_size"), c.mapSize) << c.path.toStdString();
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(
+            sqlite3_prepare_v2(db, "SELECT rowid FROM handle WHERE id like ?", -1, &st, nullptr),
+            SQLITE_OK);
+        int found = 0;
+        for (const char* address : {"A@X", "b@x", "nobody"}) {
+            sqlite3_bind_text(st, 1, address, -1, SQLITE_STATIC);
+            found += sqlite3_step(st) == SQLITE_ROW ? 1 : 0;
+            sqlite3_reset(st);
+        }
+        EXPECT_EQ(found, 2);
+        EXPECT_EQ(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0), 0)
+            << c.path.toStdString();
+        sqlite3_finalize(st);
+        sqlite3_close_v2(db);
+    }
 }
