@@ -187,55 +187,61 @@ void PdfSimpleBreaks::compute(const char* text, int length, PangoLogAttr* attrs)
 
         // The rules from the lowest priority up; a later one overrides an earlier.
         enum class Op { Unset, Prohibited, Allowed } op = Op::Unset;
-        auto prohibit = [&](bool when) {
-            if (when) {
-                op = Op::Prohibited;
+        if (previous == G_UNICODE_BREAK_ALPHABETIC && type == G_UNICODE_BREAK_ALPHABETIC) {
+            // Letters of a word, by far the most common pair: no rule above the one keeping them
+            // together applies to it.
+            op = Op::Prohibited;
+        } else {
+            auto prohibit = [&](bool when) {
+                if (when) {
+                    op = Op::Prohibited;
+                }
+            };
+            // Wide opening brackets stand apart from letters and digits.
+            prohibit((alphabetic(previous) || previous == G_UNICODE_BREAK_NUMERIC) &&
+                     type == G_UNICODE_BREAK_OPEN_PUNCTUATION && !character.wide);
+            prohibit(previous == G_UNICODE_BREAK_CLOSE_PARANTHESIS &&
+                     (alphabetic(type) || type == G_UNICODE_BREAK_NUMERIC));
+            prohibit(previous == G_UNICODE_BREAK_INFIX_SEPARATOR && alphabetic(type));
+            prohibit(alphabetic(previous) && alphabetic(type));
+            prohibit(prefixOrPostfix(previous) && type == G_UNICODE_BREAK_NUMERIC);
+            prohibit(prefixOrPostfix(previous) &&
+                     (type == G_UNICODE_BREAK_OPEN_PUNCTUATION || type == G_UNICODE_BREAK_HYPHEN) &&
+                     next == G_UNICODE_BREAK_NUMERIC);
+            prohibit((previous == G_UNICODE_BREAK_OPEN_PUNCTUATION ||
+                      previous == G_UNICODE_BREAK_HYPHEN) &&
+                     type == G_UNICODE_BREAK_NUMERIC);
+            prohibit(previous == G_UNICODE_BREAK_NUMERIC &&
+                     (type == G_UNICODE_BREAK_NUMERIC || type == G_UNICODE_BREAK_SYMBOL ||
+                      type == G_UNICODE_BREAK_INFIX_SEPARATOR));
+            prohibit(previousNumber == Number::Numeric &&
+                     (type == G_UNICODE_BREAK_NUMERIC || type == G_UNICODE_BREAK_SYMBOL ||
+                      type == G_UNICODE_BREAK_INFIX_SEPARATOR || closing(type)));
+            prohibit(previousNumber != Number::Other && prefixOrPostfix(type));
+            prohibit(prefixOrPostfix(previous) && alphabetic(type));
+            prohibit(alphabetic(previous) && prefixOrPostfix(type));
+            prohibit(alphabetic(previous) && type == G_UNICODE_BREAK_NUMERIC);
+            prohibit(previous == G_UNICODE_BREAK_NUMERIC && alphabetic(type));
+            prohibit(previous == G_UNICODE_BREAK_PREFIX && ideographicOrEmoji(type));
+            prohibit(ideographicOrEmoji(previous) && type == G_UNICODE_BREAK_POSTFIX);
+            prohibit(type == G_UNICODE_BREAK_AFTER || type == G_UNICODE_BREAK_HYPHEN ||
+                     type == G_UNICODE_BREAK_NON_STARTER || previous == G_UNICODE_BREAK_BEFORE);
+            prohibit(previous == G_UNICODE_BREAK_QUOTATION || type == G_UNICODE_BREAK_QUOTATION);
+            if (previous == G_UNICODE_BREAK_SPACE) {
+                op = Op::Allowed;
             }
-        };
-        // Wide opening brackets stand apart from letters and digits.
-        prohibit((alphabetic(previous) || previous == G_UNICODE_BREAK_NUMERIC) &&
-                 type == G_UNICODE_BREAK_OPEN_PUNCTUATION && !character.wide);
-        prohibit(previous == G_UNICODE_BREAK_CLOSE_PARANTHESIS &&
-                 (alphabetic(type) || type == G_UNICODE_BREAK_NUMERIC));
-        prohibit(previous == G_UNICODE_BREAK_INFIX_SEPARATOR && alphabetic(type));
-        prohibit(alphabetic(previous) && alphabetic(type));
-        prohibit(prefixOrPostfix(previous) && type == G_UNICODE_BREAK_NUMERIC);
-        prohibit(prefixOrPostfix(previous) &&
-                 (type == G_UNICODE_BREAK_OPEN_PUNCTUATION || type == G_UNICODE_BREAK_HYPHEN) &&
-                 next == G_UNICODE_BREAK_NUMERIC);
-        prohibit(
-            (previous == G_UNICODE_BREAK_OPEN_PUNCTUATION || previous == G_UNICODE_BREAK_HYPHEN) &&
-            type == G_UNICODE_BREAK_NUMERIC);
-        prohibit(previous == G_UNICODE_BREAK_NUMERIC &&
-                 (type == G_UNICODE_BREAK_NUMERIC || type == G_UNICODE_BREAK_SYMBOL ||
-                  type == G_UNICODE_BREAK_INFIX_SEPARATOR));
-        prohibit(previousNumber == Number::Numeric &&
-                 (type == G_UNICODE_BREAK_NUMERIC || type == G_UNICODE_BREAK_SYMBOL ||
-                  type == G_UNICODE_BREAK_INFIX_SEPARATOR || closing(type)));
-        prohibit(previousNumber != Number::Other && prefixOrPostfix(type));
-        prohibit(prefixOrPostfix(previous) && alphabetic(type));
-        prohibit(alphabetic(previous) && prefixOrPostfix(type));
-        prohibit(alphabetic(previous) && type == G_UNICODE_BREAK_NUMERIC);
-        prohibit(previous == G_UNICODE_BREAK_NUMERIC && alphabetic(type));
-        prohibit(previous == G_UNICODE_BREAK_PREFIX && ideographicOrEmoji(type));
-        prohibit(ideographicOrEmoji(previous) && type == G_UNICODE_BREAK_POSTFIX);
-        prohibit(type == G_UNICODE_BREAK_AFTER || type == G_UNICODE_BREAK_HYPHEN ||
-                 type == G_UNICODE_BREAK_NON_STARTER || previous == G_UNICODE_BREAK_BEFORE);
-        prohibit(previous == G_UNICODE_BREAK_QUOTATION || type == G_UNICODE_BREAK_QUOTATION);
-        if (previous == G_UNICODE_BREAK_SPACE) {
-            op = Op::Allowed;
-        }
-        prohibit(closing(row) && type == G_UNICODE_BREAK_NON_STARTER);
-        prohibit(row == G_UNICODE_BREAK_QUOTATION && type == G_UNICODE_BREAK_OPEN_PUNCTUATION);
-        prohibit(row == G_UNICODE_BREAK_OPEN_PUNCTUATION);
-        prohibit(type == G_UNICODE_BREAK_EXCLAMATION);
-        prohibit(previous != G_UNICODE_BREAK_NUMERIC &&
-                 (closing(type) || type == G_UNICODE_BREAK_INFIX_SEPARATOR ||
-                  type == G_UNICODE_BREAK_SYMBOL));
-        prohibit(type == G_UNICODE_BREAK_SPACE);
-        prohibit(type == G_UNICODE_BREAK_MANDATORY || type == G_UNICODE_BREAK_LINE_FEED);
-        if (previous == G_UNICODE_BREAK_MANDATORY || previous == G_UNICODE_BREAK_LINE_FEED) {
-            op = Op::Allowed;
+            prohibit(closing(row) && type == G_UNICODE_BREAK_NON_STARTER);
+            prohibit(row == G_UNICODE_BREAK_QUOTATION && type == G_UNICODE_BREAK_OPEN_PUNCTUATION);
+            prohibit(row == G_UNICODE_BREAK_OPEN_PUNCTUATION);
+            prohibit(type == G_UNICODE_BREAK_EXCLAMATION);
+            prohibit(previous != G_UNICODE_BREAK_NUMERIC &&
+                     (closing(type) || type == G_UNICODE_BREAK_INFIX_SEPARATOR ||
+                      type == G_UNICODE_BREAK_SYMBOL));
+            prohibit(type == G_UNICODE_BREAK_SPACE);
+            prohibit(type == G_UNICODE_BREAK_MANDATORY || type == G_UNICODE_BREAK_LINE_FEED);
+            if (previous == G_UNICODE_BREAK_MANDATORY || previous == G_UNICODE_BREAK_LINE_FEED) {
+                op = Op::Allowed;
+            }
         }
         attr.is_line_break = op != Op::Prohibited;
 
