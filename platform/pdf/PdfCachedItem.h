@@ -5,10 +5,10 @@
 #include <string>
 #include <unordered_map>
 
-// An item Pango's itemizer makes in a paragraph of one script: of text in the description's
-// first font, or of emoji in the first font of its emoji font set. Any run of such characters the
-// font has gets the same analysis from the itemizer, so this one stands for all. Cached per
-// thread.
+// An item Pango's itemizer makes in a run of one script: of text or of emoji, in the
+// description's first font or in the font it falls back to for the run's characters. Any run of
+// such characters in that font gets the same analysis from the itemizer, so this one stands for
+// all. Cached per thread.
 class PdfCachedItem {
 public:
     // The calling thread's item for the description, script (a GUnicodeScript) and kind of run;
