@@ -1,6 +1,7 @@
 #include "platform/pdf/PdfContentStream.h"
 
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -90,7 +91,16 @@ PdfContentStream& PdfContentStream::raw(char c) {
 }
 
 PdfContentStream& PdfContentStream::codes(const unsigned short* values, std::size_t count) {
-    bytes_.append('(');
+    // Written in place: every code takes at most four bytes once escaped, and a page holds
+    // thousands of them.
+    const qsizetype start = bytes_.size();
+    const auto most = static_cast<qsizetype>(count) * 4 + 2;
+    if (bytes_.capacity() - start < most) {
+        bytes_.reserve(std::max(start + most, bytes_.capacity() * 2));
+    }
+    bytes_.resize(start + most);
+    char* out = bytes_.data() + start;
+    *out++ = '(';
     for (std::size_t i = 0; i < count; ++i) {
         for (const char byte :
              {static_cast<char>(values[i] >> 8), static_cast<char>(values[i] & 0xFF)}) {
@@ -98,18 +108,20 @@ PdfContentStream& PdfContentStream::codes(const unsigned short* values, std::siz
             case '(':
             case ')':
             case '\\':
-                bytes_.append('\\');
-                bytes_.append(byte);
+                *out++ = '\\';
+                *out++ = byte;
                 break;
             case '\r': // a bare carriage return would be read as a line feed
-                bytes_.append("\\r", 2);
+                *out++ = '\\';
+                *out++ = 'r';
                 break;
             default:
-                bytes_.append(byte);
+                *out++ = byte;
             }
         }
     }
-    bytes_.append(')');
+    *out++ = ')';
+    bytes_.resize(out - bytes_.constData());
     return *this;
 }
 
@@ -127,5 +139,7 @@ PdfContentStream& PdfContentStream::textString(const QString& text) {
 }
 
 QByteArray PdfContentStream::take() {
-    return std::exchange(bytes_, QByteArray());
+    QByteArray next;
+    next.reserve(bytes_.size());
+    return std::exchange(bytes_, std::move(next));
 }

@@ -20,7 +20,9 @@ public:
 
     const QByteArray& bytes() const { return bytes_; }
     bool isEmpty() const { return bytes_.isEmpty(); }
-    void clear() { bytes_.clear(); }
+    // Empties the stream and keeps its buffer.
+    void clear() { bytes_.resize(0); }
+    // The bytes written; the next ones start in a buffer the size of these.
     QByteArray take();
 
 private:
