@@ -43,7 +43,7 @@
 
 namespace {
 const QString kOptionsCell = QStringLiteral("ExportOptionsCell");
-// Records of a mixed-mode export produced ahead of drawing, for their pictures to be decoded.
+// Records of a mixed-mode export made ahead of drawing, on another core.
 constexpr int kMixedLookAhead = 32;
 
 VelmoraPreferences* preferences() {
@@ -300,16 +300,19 @@ void MessagesViewController::loadMessagesForAddress() {
     renderer_->loadColors();
     renderer_->setExtractionCounter(0);
     MixedCanvas canvas(*this);
-    MixedRecordLookAhead ahead([&] { return collection.next(); }, kMixedLookAhead);
-    mixedFiller_ =
-        std::make_unique<MixedPageFiller>(*renderer_, canvas, [&] { return ahead.next(); });
-    mixedFiller_->setPictureLoader([&](const QString& path) { return ahead.picture(path); });
-    while (mixedFiller_->hasRecords()) {
-        generatePDFWithFilePath(ExportFileNames::pdfPath(renderer_->generatedPDFs()));
-        VelmoraLogger::log(QStringLiteral("Generating:"), Severity::Dev);
-        VelmoraLogger::log(ExportFileNames::pdfPath(renderer_->generatedPDFs()), Severity::Dev);
+    {
+        // The database is read on the look-ahead's thread until the time line ends.
+        MixedRecordLookAhead ahead([&] { return collection.next(); }, kMixedLookAhead);
+        mixedFiller_ =
+            std::make_unique<MixedPageFiller>(*renderer_, canvas, [&] { return ahead.next(); });
+        mixedFiller_->setPictureLoader([&](const QString& path) { return ahead.picture(path); });
+        while (mixedFiller_->hasRecords()) {
+            generatePDFWithFilePath(ExportFileNames::pdfPath(renderer_->generatedPDFs()));
+            VelmoraLogger::log(QStringLiteral("Generating:"), Severity::Dev);
+            VelmoraLogger::log(ExportFileNames::pdfPath(renderer_->generatedPDFs()), Severity::Dev);
+        }
+        mixedFiller_.reset();
     }
-    mixedFiller_.reset();
     reader_->close();
     // The sheet reports the messages drawn, as the streaming run's does: `total` also counts
     // picture records.

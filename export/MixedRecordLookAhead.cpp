@@ -17,43 +17,84 @@ MixedRecordLookAhead::MixedRecordLookAhead(Source source, int records)
 }
 
 MixedRecordLookAhead::~MixedRecordLookAhead() {
-    dropUntaken();
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (maker_.joinable()) {
+        maker_.join();
+    }
 }
 
-void MixedRecordLookAhead::fill() {
-    while (!ended_ && ahead_.size() < std::max<std::size_t>(depth_, 1)) {
-        Ahead ahead;
-        std::optional<Record> record;
-        {
-            const VelmoraLogger::CaptureScope capture(&ahead.entries);
-            record = source_();
-        }
-        if (!record) {
-            ended_ = true;
-            endEntries_ = std::move(ahead.entries);
-            break;
-        }
-        ahead.record = std::move(*record);
-        if (const auto path = ahead.record.constFind(kAttachment);
-            path != ahead.record.constEnd()) {
+MixedRecordLookAhead::Ahead MixedRecordLookAhead::make() {
+    Ahead ahead;
+    const VelmoraLogger::CaptureScope capture(&ahead.entries);
+    try {
+        ahead.record = source_();
+    } catch (...) {
+        ahead.failure = std::current_exception();
+    }
+    if (ahead.record) {
+        if (const auto path = ahead.record->constFind(kAttachment);
+            path != ahead.record->constEnd()) {
             ahead.decode = decoder_.request(*path);
         }
-        ahead_.push_back(std::move(ahead));
+    }
+    return ahead;
+}
+
+void MixedRecordLookAhead::work() {
+    for (;;) {
+        {
+            std::unique_lock guard(lock_);
+            changed_.wait(guard, [&] { return stopping_ || ahead_.size() < depth_; });
+            if (stopping_) {
+                return;
+            }
+        }
+        Ahead ahead = make();
+        const bool last = !ahead.record && !ahead.failure;
+        {
+            std::lock_guard guard(lock_);
+            ahead_.push_back(std::move(ahead));
+        }
+        changed_.notify_all();
+        if (last) {
+            return;
+        }
     }
 }
 
 std::optional<MixedRecordLookAhead::Record> MixedRecordLookAhead::next() {
-    fill();
-    if (ahead_.empty()) {
-        VelmoraLogger::writeHeld(std::exchange(endEntries_, QStringList()));
+    if (ended_) {
         return std::nullopt;
     }
-    Ahead ahead = std::move(ahead_.front());
-    ahead_.pop_front();
+    Ahead ahead;
+    if (depth_ == 0) {
+        ahead = make();
+    } else {
+        if (!maker_.joinable()) {
+            maker_ = std::thread([this] { work(); });
+        }
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [&] { return !ahead_.empty(); });
+        ahead = std::move(ahead_.front());
+        ahead_.pop_front();
+        guard.unlock();
+        changed_.notify_all();
+    }
     VelmoraLogger::writeHeld(ahead.entries);
     dropUntaken();
+    if (ahead.failure) {
+        std::rethrow_exception(ahead.failure);
+    }
+    if (!ahead.record) {
+        ended_ = true;
+        return std::nullopt;
+    }
     if (ahead.decode) {
-        handedPath_ = ahead.record.value(kAttachment);
+        handedPath_ = ahead.record->value(kAttachment);
         handedDecode_ = std::move(ahead.decode);
     }
     return std::move(ahead.record);

@@ -6,26 +6,34 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
-// Hands out the records of a mixed-mode time line a few ahead of the drawing, so that their
-// pictures are decoded on another core while earlier records are drawn. Producing a record may
-// log (the name lookup does); those entries are held with the record and written when it is
-// handed out, where producing it at that moment would have put them, so the log reads the same.
+// Hands out the records of a mixed-mode time line made ahead of the drawing on a thread of its
+// own, so that reading the database and decoding pictures run on other cores while earlier
+// records are drawn. Making a record may log (the name lookup does); those entries are held with
+// the record and written when it is handed out, where making it at that moment would have put
+// them, so the log reads the same. The source is called on that thread only, one call at a time.
 class MixedRecordLookAhead {
 public:
     using Record = QMap<QString, QString>;
     using Source = std::function<std::optional<Record>()>;
 
-    // records: how many records may wait ahead (0 hands each out as it is produced).
+    // records: how many records may wait ahead (0 makes each on the caller's thread when it is
+    // asked for).
     MixedRecordLookAhead(Source source, int records);
+    // Waits for the record being made, if any.
     ~MixedRecordLookAhead();
     MixedRecordLookAhead(const MixedRecordLookAhead&) = delete;
     MixedRecordLookAhead& operator=(const MixedRecordLookAhead&) = delete;
 
-    // The next record of the source; nothing once it has none left.
+    // The next record of the source; nothing once it has none left. What the source threw comes
+    // out here, in its place, and the records after it follow.
     std::optional<Record> next();
 
     // The picture at path, as MessagePdfRenderer::pictureWithContentsOfFile gives it: decoded
@@ -34,20 +42,25 @@ public:
 
 private:
     struct Ahead {
-        Record record;
+        std::optional<Record> record; // nothing: the source's end
         QStringList entries;
+        std::exception_ptr failure;
         PictureDecodeAhead::Ticket decode;
     };
 
-    void fill();
+    Ahead make();
+    void work();
     void dropUntaken();
 
     Source source_;
-    std::size_t depth_;
-    std::deque<Ahead> ahead_;
-    bool ended_ = false;
-    QStringList endEntries_;
+    const std::size_t depth_;
     PictureDecodeAhead decoder_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Ahead> ahead_;
+    bool stopping_ = false;
+    bool ended_ = false; // the source's end was handed out
+    std::thread maker_;
     // The decode of the last record handed out, until its picture is taken.
     QString handedPath_;
     PictureDecodeAhead::Ticket handedDecode_;

@@ -3,6 +3,7 @@
 #include "platform/pdf/PdfFontMap.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 PdfCachedItem& PdfCachedItem::of(const PangoFontDescription* font, int script, bool emoji,
@@ -15,6 +16,96 @@ PdfCachedItem& PdfCachedItem::of(const PangoFontDescription* font, int script, b
     }
     items.push_back(std::make_unique<PdfCachedItem>(font, script, emoji, features));
     return *items.back();
+}
+
+PdfCachedItem* PdfCachedItem::withFont(const PangoFontDescription* font, int script, bool emoji,
+                                       PangoFont* chosen, const std::string& sample,
+                                       PangoAttrList* features) {
+    thread_local std::vector<std::unique_ptr<PdfCachedItem>> items;
+    for (const auto& item : items) {
+        if (item->chosen_ == chosen && item->matches(font, script, emoji)) {
+            return item->usable() ? item.get() : nullptr;
+        }
+    }
+    items.push_back(std::make_unique<PdfCachedItem>(font, script, emoji, chosen, sample, features));
+    return items.back()->usable() ? items.back().get() : nullptr;
+}
+
+// The fonts for a description and language, and which of them the itemizer takes for each
+// character.
+struct PdfCachedItem::Fonts {
+    std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description;
+    PangoLanguage* language;
+    PangoFontset* fonts;
+    std::unordered_map<gunichar, PdfCachedItem::Choice> chosen;
+
+    ~Fonts() {
+        if (fonts) {
+            g_object_unref(fonts);
+        }
+    }
+};
+
+PdfCachedItem::Fonts& PdfCachedItem::fontsFor(const PangoFontDescription* font, int script,
+                                              bool emoji) {
+    // The run's language: the context's where it covers the script, else the script's sample
+    // language, as the itemizer derives it.
+    PangoLanguage* language = pango_context_get_language(PdfFontMap::context());
+    const auto pangoScript = static_cast<PangoScript>(script);
+    if (!language || !pango_language_includes_script(language, pangoScript)) {
+        language = pango_script_get_sample_language(pangoScript);
+        if (!language) {
+            language = pango_language_from_string("xx");
+        }
+    }
+    // Emoji come from the description's emoji family.
+    std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description(
+        pango_font_description_copy(font), pango_font_description_free);
+    if (emoji) {
+        pango_font_description_set_family(description.get(), "emoji");
+    }
+    thread_local std::vector<std::unique_ptr<Fonts>> all;
+    for (const auto& fonts : all) {
+        if (fonts->language == language &&
+            pango_font_description_equal(fonts->description.get(), description.get())) {
+            return *fonts;
+        }
+    }
+    PangoContext* context = PdfFontMap::context();
+    PangoFontset* fontset = pango_font_map_load_fontset(pango_context_get_font_map(context),
+                                                        context, description.get(), language);
+    all.push_back(std::unique_ptr<Fonts>(new Fonts{std::move(description), language, fontset, {}}));
+    return *all.back();
+}
+
+PdfCachedItem::Choice PdfCachedItem::fontFor(Fonts& fonts, gunichar c) {
+    const auto found = fonts.chosen.find(c);
+    if (found != fonts.chosen.end()) {
+        return found->second;
+    }
+    struct Search {
+        gunichar c;
+        Choice choice;
+    } search{c, {}};
+    if (fonts.fonts) {
+        pango_fontset_foreach(
+            fonts.fonts,
+            [](PangoFontset*, PangoFont* candidate, gpointer data) -> gboolean {
+                auto* search = static_cast<Search*>(data);
+                if (candidate && pango_font_has_char(candidate, search->c)) {
+                    search->choice.font = candidate;
+                    return TRUE;
+                }
+                ++search->choice.position;
+                return FALSE;
+            },
+            &search);
+    }
+    if (search.choice.font) {
+        PdfFontMap::sharedFont(search.choice.font); // the font's address stays the font's
+    }
+    fonts.chosen.emplace(c, search.choice);
+    return search.choice;
 }
 
 PdfCachedItem::PdfCachedItem(const PangoFontDescription* font, int script, bool emoji,
@@ -30,13 +121,41 @@ PdfCachedItem::PdfCachedItem(const PangoFontDescription* font, int script, bool 
     if (emoji) {
         sample += "\U0001F600";
     }
+    itemize(sample, features, emoji ? 2 : 1);
+    if (item_ && firstFont() != item_->analysis.font) {
+        pango_item_free(item_);
+        item_ = nullptr;
+    }
+    if (item_) {
+        font_ = PdfFontMap::sharedFont(item_->analysis.font);
+    }
+}
+
+PdfCachedItem::PdfCachedItem(const PangoFontDescription* font, int script, bool emoji,
+                             PangoFont* chosen, const std::string& sample, PangoAttrList* features)
+    : description_(pango_font_description_copy(font), pango_font_description_free), script_(script),
+      emoji_(emoji), chosen_(chosen) {
+    itemize(sample, features, 0);
+    if (item_ && item_->analysis.font != chosen) {
+        pango_item_free(item_);
+        item_ = nullptr;
+    }
+    if (item_) {
+        font_ = PdfFontMap::sharedFont(item_->analysis.font);
+    }
+}
+
+// Keeps the last item the itemizer makes of the sample, when it makes the expected number of
+// items (any if 0) and the last is of the script, left to right and has a font; features applied
+// as the layout applies them.
+void PdfCachedItem::itemize(const std::string& sample, PangoAttrList* features, unsigned expected) {
     const std::unique_ptr<PangoAttrList, void (*)(PangoAttrList*)> attributes(
         pango_attr_list_new(), pango_attr_list_unref);
-    pango_attr_list_insert(attributes.get(), pango_attr_font_desc_new(font));
+    pango_attr_list_insert(attributes.get(), pango_attr_font_desc_new(description_.get()));
     GList* items =
         pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR, sample.c_str(), 0,
                                     static_cast<int>(sample.size()), attributes.get(), nullptr);
-    if (g_list_length(items) == (emoji ? 2u : 1u)) {
+    if (items && (expected == 0 || g_list_length(items) == expected)) {
         GList* last = g_list_last(items);
         item_ = static_cast<PangoItem*>(last->data);
         last->data = nullptr;
@@ -52,12 +171,9 @@ PdfCachedItem::PdfCachedItem(const PangoFontDescription* font, int script, bool 
         }
     });
     if (item_ && (!item_->analysis.font || item_->analysis.level != 0 ||
-                  item_->analysis.script != script || firstFont() != item_->analysis.font)) {
+                  item_->analysis.script != script_)) {
         pango_item_free(item_);
         item_ = nullptr;
-    }
-    if (item_) {
-        font_ = PdfFontMap::sharedFont(item_->analysis.font);
     }
 }
 

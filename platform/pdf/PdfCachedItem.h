@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <pango/pango.h>
+#include <string>
 #include <unordered_map>
 
 // An item Pango's itemizer makes in a paragraph of one script: of text in the description's
@@ -15,8 +16,28 @@ public:
     static PdfCachedItem& of(const PangoFontDescription* font, int script, bool emoji,
                              PangoAttrList* features);
 
+    // The calling thread's item for a run of the script whose characters the itemizer gives
+    // `chosen`: the last item it makes of `sample`, a letter of the script followed by such
+    // characters. Null when that item is not of the script and font.
+    static PdfCachedItem* withFont(const PangoFontDescription* font, int script, bool emoji,
+                                   PangoFont* chosen, const std::string& sample,
+                                   PangoAttrList* features);
+    // The fonts the itemizer loads for a run of the script: the description's for the run's
+    // language (its emoji family's for emoji).
+    struct Fonts;
+    static Fonts& fontsFor(const PangoFontDescription* font, int script, bool emoji);
+    // The font the itemizer gives c: the first of the fonts that has it, and its place among
+    // them; a null font when none has it.
+    struct Choice {
+        PangoFont* font = nullptr;
+        int position = 0;
+    };
+    static Choice fontFor(Fonts& fonts, gunichar c);
+
     PdfCachedItem(const PangoFontDescription* font, int script, bool emoji,
                   PangoAttrList* features);
+    PdfCachedItem(const PangoFontDescription* font, int script, bool emoji, PangoFont* chosen,
+                  const std::string& sample, PangoAttrList* features);
     ~PdfCachedItem();
     PdfCachedItem(const PdfCachedItem&) = delete;
     PdfCachedItem& operator=(const PdfCachedItem&) = delete;
@@ -32,11 +53,13 @@ private:
     static constexpr gunichar kCovered = 0x2100;
 
     bool matches(const PangoFontDescription* font, int script, bool emoji) const;
+    void itemize(const std::string& sample, PangoAttrList* features, unsigned expected);
     PangoFont* firstFont() const;
 
     std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description_;
     int script_;
     bool emoji_;
+    PangoFont* chosen_ = nullptr; // the font asked for, if any
     PangoItem* item_ = nullptr;
     std::shared_ptr<PangoFont> font_; // keeps the font, and so its address, alive
     unsigned char covered_[kCovered] = {};

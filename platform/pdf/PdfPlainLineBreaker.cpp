@@ -9,6 +9,7 @@
 #include <functional>
 #include <pango/pangocairo.h>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -224,6 +225,181 @@ bool PdfPlainLineBreaker::cachedItems(int startChar, int endChar) {
     return true;
 }
 
+namespace {
+bool wideScript(int script) {
+    return script == G_UNICODE_SCRIPT_HAN || script == G_UNICODE_SCRIPT_HIRAGANA ||
+           script == G_UNICODE_SCRIPT_KATAKANA;
+}
+
+// Characters the itemizer's script runs pair up (brackets and quotes): a closing one takes the
+// script of its opening one, which may differ from its neighbours'.
+bool paired(gunichar c) {
+    switch (g_unichar_type(c)) {
+    case G_UNICODE_OPEN_PUNCTUATION:
+    case G_UNICODE_CLOSE_PUNCTUATION:
+    case G_UNICODE_INITIAL_PUNCTUATION:
+    case G_UNICODE_FINAL_PUNCTUATION:
+        return true;
+    default:
+        return c == '<' || c == '>' || c == 0xFF1C || c == 0xFF1E;
+    }
+}
+
+// A letter of the script that the itemizer gives an item of its own.
+const char* letterOf(int script) {
+    switch (script) {
+    case G_UNICODE_SCRIPT_HAN:
+        return "\u4e00";
+    case G_UNICODE_SCRIPT_HIRAGANA:
+        return "\u3042";
+    case G_UNICODE_SCRIPT_KATAKANA:
+        return "\u30a2";
+    case G_UNICODE_SCRIPT_GREEK:
+        return "\u03b1";
+    case G_UNICODE_SCRIPT_CYRILLIC:
+        return "\u0430";
+    case G_UNICODE_SCRIPT_LATIN:
+        return "a";
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+// Paragraphs of Chinese or Japanese text, with Latin words, punctuation and emoji among it:
+// items made as the itemizer makes them, from cached ones. A script run goes on through common
+// characters (blanks, digits, punctuation, emoji) and ends where a letter of another script
+// starts; emoji runs end at the first character that is not one. Within a run, an item goes
+// on while its characters' font does; blanks take the font of the item they are in, or of the
+// next character, or at the run's end, the font the run has for a blank.
+bool PdfPlainLineBreaker::wideItems(int startChar, int endChar) {
+    auto scriptOf = [](gunichar c) {
+        if (c < 0x80) {
+            return g_ascii_isalpha(static_cast<char>(c)) ? G_UNICODE_SCRIPT_LATIN
+                                                         : G_UNICODE_SCRIPT_COMMON;
+        }
+        return g_unichar_get_script(c);
+    };
+    int firstScript = G_UNICODE_SCRIPT_COMMON;
+    bool mixed = false;
+    bool anyWide = false;
+    bool anyPaired = false;
+    for (int i = startChar; i < endChar; ++i) {
+        const gunichar c = characters_[i];
+        if (c >= 0x1F000 && !plainEmoji(c)) {
+            return false;
+        }
+        anyPaired = anyPaired || paired(c);
+        const int script = scriptOf(c);
+        if (script == G_UNICODE_SCRIPT_COMMON) {
+            continue;
+        }
+        if (!letterOf(script)) {
+            return false;
+        }
+        anyWide = anyWide || wideScript(script);
+        if (firstScript == G_UNICODE_SCRIPT_COMMON) {
+            firstScript = script;
+        }
+        mixed = mixed || script != firstScript;
+    }
+    if (!anyWide || (anyPaired && mixed)) {
+        return false;
+    }
+
+    // The fonts of each kind of run, looked up once for the paragraph.
+    std::vector<std::tuple<int, bool, PdfCachedItem::Fonts*>> fonts;
+    auto fontsFor = [&](int script, bool emoji) -> PdfCachedItem::Fonts& {
+        for (const auto& [s, e, f] : fonts) {
+            if (s == script && e == emoji) {
+                return *f;
+            }
+        }
+        fonts.emplace_back(script, emoji, &PdfCachedItem::fontsFor(font_, script, emoji));
+        return *std::get<2>(fonts.back());
+    };
+    struct Pending {
+        int start;
+        int script;
+        bool emoji;
+        PdfCachedItem::Choice font;
+        gunichar sample; // a character of the item in its font
+        int firstSpace;  // where the blanks the item ends with start, or -1
+    };
+    auto close = [&](const Pending& item, int end) {
+        std::string sample = letterOf(item.script);
+        PangoFont* font = item.font.font;
+        if (font) {
+            char buffer[8] = {};
+            sample.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(item.sample, buffer)));
+        } else {
+            font = PdfCachedItem::fontFor(fontsFor(item.script, false), ' ').font;
+            sample += "\U0001F600 ";
+        }
+        PdfCachedItem* cached =
+            font ? PdfCachedItem::withFont(font_, item.script, item.emoji, font, sample, features_)
+                 : nullptr;
+        if (!cached) {
+            return false;
+        }
+        items_.push_back(Item{cached->analysis(), bytes_[item.start],
+                              bytes_[end] - bytes_[item.start], end - item.start, nullptr});
+        return true;
+    };
+    const std::size_t firstItem = items_.size();
+    auto fail = [&] {
+        items_.resize(firstItem);
+        return false;
+    };
+    int script = firstScript;
+    std::optional<Pending> item;
+    for (int i = startChar; i < endChar; ++i) {
+        const gunichar c = characters_[i];
+        const int own = scriptOf(c);
+        const bool emoji = plainEmoji(c);
+        const bool newScript = own != G_UNICODE_SCRIPT_COMMON && own != script;
+        script = newScript ? own : script;
+        const bool space = c == ' ' || (c >= 0x80 && takesNeighbourFont(c));
+        PdfCachedItem::Choice font{nullptr, 0xFFFF};
+        if (!space) {
+            font = PdfCachedItem::fontFor(fontsFor(script, emoji), c);
+            if (!font.font) {
+                return fail();
+            }
+        }
+        if (!item || newScript || item->emoji != emoji) {
+            // A new run: its first item starts here.
+            if (item && !close(*item, i)) {
+                return fail();
+            }
+            item = Pending{i, script, emoji, font, c, space ? i : -1};
+            continue;
+        }
+        const int firstSpace = item->firstSpace;
+        item->firstSpace = space ? (firstSpace >= 0 ? firstSpace : i) : -1;
+        if (space || font.font == item->font.font) {
+            continue;
+        }
+        if (!item->font.font) {
+            item->font = font;
+            item->sample = c;
+            continue;
+        }
+        // The font changes. Blanks the item ends with go to the new item when its font comes
+        // earlier among the description's fonts.
+        const int split =
+            firstSpace > item->start && font.position < item->font.position ? firstSpace : i;
+        if (!close(*item, split)) {
+            return fail();
+        }
+        item = Pending{split, script, emoji, font, c, -1};
+    }
+    if (!item || !close(*item, endChar)) {
+        return fail();
+    }
+    return true;
+}
+
 bool PdfPlainLineBreaker::layOutText(const PangoFontDescription* font, PangoAttrList* features) {
     if (!scan()) {
         return false;
@@ -255,7 +431,7 @@ bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimi
     bool applyFeatures = false;
     const int endChar =
         startChar + static_cast<int>(g_utf8_strlen(text_ + startByte, endByte - startByte));
-    if (!cachedItems(startChar, endChar) && startByte < endByte) {
+    if (!cachedItems(startChar, endChar) && !wideItems(startChar, endChar) && startByte < endByte) {
         GList* list = pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR, text_,
                                                   startByte, endByte - startByte,
                                                   itemizeAttributes(), nullptr);

@@ -49,6 +49,7 @@ private:
     bool layOutText(const PangoFontDescription* font, PangoAttrList* features);
     bool scan();
     bool cachedItems(int startChar, int endChar);
+    bool wideItems(int startChar, int endChar);
     bool layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
                          PangoAttrList* features);
     PangoAttrList* itemizeAttributes();

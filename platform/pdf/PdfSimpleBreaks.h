@@ -4,10 +4,12 @@
 
 // Pango's break opportunities for a simple paragraph, computed without its general text
 // segmentation: the line breaking rules reduced to the classes such text has. Simple: printable
-// ASCII and the letters of the Latin, Greek and Cyrillic alphabets, optionally ended by one "\n".
-// Fills what line filling reads: is_line_break, is_char_break and is_white as Pango's default
-// break gives them, and break_inserts_hyphen wherever Pango's may be set (after a letter, before
-// anything but a blank or a hyphen), which only ever makes a caller more careful.
+// ASCII, the letters of the Latin, Greek and Cyrillic alphabets, common ideographs, kana, East
+// Asian punctuation, full-width signs and emoji that stand alone (no joiner, skin tone, variation
+// selector or flag), optionally ended by one "\n". Fills what line filling reads: is_line_break,
+// is_char_break and is_white as Pango's default break gives them, and break_inserts_hyphen
+// wherever Pango's may be set (after a letter, before anything but a blank, a hyphen or a wide
+// character), which only ever makes a caller more careful.
 class PdfSimpleBreaks {
 public:
     PdfSimpleBreaks() = delete;

@@ -107,17 +107,31 @@ public:
     explicit TextMaker(quint32 seed) : random_(seed) {}
 
     QString text(int words) {
+        // Sequences only the full layout joins: a skin tone, joined emoji, a flag, a variation
+        // selector.
+        static const QStringList joined = {
+            QStringLiteral("\U0001F44D\U0001F3FD"),
+            QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+            QStringLiteral("\U0001F1EF\U0001F1F5"),
+            QStringLiteral("\u2764\uFE0F"),
+        };
         QString text;
         if (random_.bounded(8) == 0) {
             text += u' ';
         }
+        // One text in ten has one of them, anywhere.
+        const int joinedAt = random_.bounded(10) == 0 ? int(random_.bounded(words)) : -1;
         for (int i = 0; i < words; ++i) {
             text += word();
+            if (i == joinedAt) {
+                text += joined.at(int(random_.bounded(qsizetype(joined.size()))));
+            }
             const int gap = int(random_.bounded(40));
-            text += gap == 0   ? QStringLiteral("\n")
-                    : gap == 1 ? QStringLiteral("  ")
-                    : gap == 2 ? QStringLiteral("\n\n")
-                               : QStringLiteral(" ");
+            text += gap == 0                 ? QStringLiteral("\n")
+                    : gap == 1               ? QStringLiteral("  ")
+                    : gap == 2               ? QStringLiteral("\n\n")
+                    : gap < 20 && eastAsian_ ? QString() // Chinese and Japanese words run on
+                                             : QStringLiteral(" ");
         }
         if (random_.bounded(3) == 0) {
             text.chop(1);
@@ -139,17 +153,26 @@ private:
             QStringLiteral("안녕하세요감사합니다한국어"),
         };
         static const QStringList marks = {
-            QStringLiteral(","),  QStringLiteral("."),          QStringLiteral("!"),
-            QStringLiteral("?"),  QStringLiteral(":"),          QStringLiteral(";"),
-            QStringLiteral("\""), QStringLiteral("'"),          QStringLiteral("-"),
-            QStringLiteral("/"),  QStringLiteral("—"),          QStringLiteral("…"),
-            QStringLiteral("("),  QStringLiteral(")"),          QStringLiteral("“"),
-            QStringLiteral("”"),  QStringLiteral("«"),          QStringLiteral("»"),
-            QStringLiteral("%"),  QStringLiteral("€"),          QStringLiteral("&"),
-            QStringLiteral("@"),  QStringLiteral("\U0001F600"), QStringLiteral("\U0001F44D"),
-            QStringLiteral("©"),  QStringLiteral("×"),          QStringLiteral("±"),
-            QStringLiteral("§"),  QStringLiteral("‰"),          QStringLiteral("†"),
-            QStringLiteral("·"),  QStringLiteral("–"),          QStringLiteral("’"),
+            QStringLiteral(","),           QStringLiteral("."),
+            QStringLiteral("!"),           QStringLiteral("?"),
+            QStringLiteral(":"),           QStringLiteral(";"),
+            QStringLiteral("\""),          QStringLiteral("'"),
+            QStringLiteral("-"),           QStringLiteral("/"),
+            QStringLiteral("—"),           QStringLiteral("…"),
+            QStringLiteral("("),           QStringLiteral(")"),
+            QStringLiteral("“"),           QStringLiteral("”"),
+            QStringLiteral("«"),           QStringLiteral("»"),
+            QStringLiteral("%"),           QStringLiteral("€"),
+            QStringLiteral("&"),           QStringLiteral("@"),
+            QStringLiteral("\U0001F600"),  QStringLiteral("\U0001F44D"),
+            QStringLiteral("©"),           QStringLiteral("×"),
+            QStringLiteral("±"),           QStringLiteral("§"),
+            QStringLiteral("‰"),           QStringLiteral("†"),
+            QStringLiteral("·"),           QStringLiteral("–"),
+            QStringLiteral("’"),           QStringLiteral("。"),
+            QStringLiteral("、"),          QStringLiteral("「"),
+            QStringLiteral("」"),          QStringLiteral("！"),
+            QStringLiteral(" \U0001F600"), QStringLiteral("\U0001F600\U0001F64F\U0001F60D"),
         };
         const int roll = int(random_.bounded(100));
         const QString& alphabet = alphabets.at(roll < 36   ? 0
@@ -175,10 +198,12 @@ private:
         if (random_.bounded(12) == 0) {
             word.prepend(marks.at(int(random_.bounded(qsizetype(marks.size())))));
         }
+        eastAsian_ = roll >= 82 && roll < 96;
         return word;
     }
 
     QRandomGenerator random_;
+    bool eastAsian_ = false; // whether the last word was Chinese or Japanese
 };
 
 void expectSameRuns(const std::vector<PdfGlyphRun>& plain, const std::vector<PdfGlyphRun>& shaped) {
@@ -282,6 +307,12 @@ TEST(PdfTextLayout, PlainTextShortcutTakesCommonMessageTextsWithTheSameResult) {
             .repeated(6),
         QStringLiteral("안녕하세요 감사합니다 내일 봐요"),
         QStringLiteral("Call me at 555-0123 (or +1 202 555 0199) re: \"offer\" #42 @home 50% €3"),
+        // Chinese and Japanese with emoji, Latin words and digits among them
+        QStringLiteral("你好明天见谢谢 \U0001F600こんにちはありがとうまた明日よろしくお願いします")
+            .repeated(4),
+        QStringLiteral(
+            "我们晚上一起吃饭。好的！ see you at 7 \U0001F600\U0001F600 カタカナー、ちょっと"),
+        QStringLiteral("\U0001F600 你好 12 ab 「明日」 \U0001F64F"),
     };
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
@@ -304,6 +335,15 @@ TEST(PdfTextLayout, PlainTextShortcutTakesCommonMessageTextsWithTheSameResult) {
         QStringLiteral("привет \U0001F600 как дела"),
         QStringLiteral("12 \U0001F600, 34!"),
     };
+    // Emoji the full layout joins or colours with their neighbours never take the shortcut.
+    for (const QString& text : {QStringLiteral("ok \U0001F44D\U0001F3FD thanks"),
+                                QStringLiteral("\u4f60\U0001F1EF\U0001F1F5"),
+                                QStringLiteral("we \U0001F468\u200D\U0001F469\u200D\U0001F467 are"),
+                                QStringLiteral("love \u2764\uFE0F you")}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(
+            expectSameLayout(text, PdfFont::systemFontOfSize(14), 200, PdfTextAlignment::Left));
+    }
     const QFont bold = PdfFont::fontWithName(QStringLiteral("Helvetica-Bold"), 12);
     for (const QString& text : emoji) {
         for (const qreal width : {45.0, 90.0, 300.0}) {
