@@ -116,15 +116,7 @@ QByteArray SqliteStatement::blob(int column) const {
 }
 
 std::optional<QString> SqliteStatement::decodeUtf8(const QByteArray& bytes) {
-    // One check and one conversion cost less than a decoder set up for every column; the plain
-    // conversion drops a leading byte-order mark, which is part of the stored text, so such
-    // texts take the decoder.
-    if (!bytes.startsWith("\xEF\xBB\xBF")) {
-        if (!QByteArrayView(bytes).isValidUtf8()) {
-            return std::nullopt;
-        }
-        return QString::fromUtf8(bytes);
-    }
+    // A leading byte-order mark is part of the stored text, not a marker to drop.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
                                                      QStringDecoder::Flag::Stateless);
     QString decoded = decoder.decode(bytes);
