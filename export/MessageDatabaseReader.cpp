@@ -114,6 +114,19 @@ QString sql(const char* statement) {
     return QString::fromLatin1(statement);
 }
 
+// Resets a reused statement when its use ends, so it holds no read transaction open and starts
+// its next use unbound.
+class ResetAtEnd {
+public:
+    explicit ResetAtEnd(SqliteStatement& statement) : statement_(statement) {}
+    ~ResetAtEnd() { statement_.reset(); }
+    ResetAtEnd(const ResetAtEnd&) = delete;
+    ResetAtEnd& operator=(const ResetAtEnd&) = delete;
+
+private:
+    SqliteStatement& statement_;
+};
+
 QString orNull(const QString& value) {
     return value.isNull() ? QStringLiteral("(null)") : value;
 }
@@ -250,7 +263,7 @@ MessageDatabaseReader::Layout MessageDatabaseReader::iMessageLayout() {
 bool MessageDatabaseReader::open(const QString& path) {
     lastSmsFlag_ = kSmsReceived;
     lastIMessageFlag_ = kIMessageReceived;
-    statements_.reset();
+    close();
     if (!db_.open(path)) {
         return false;
     }
@@ -260,7 +273,21 @@ bool MessageDatabaseReader::open(const QString& path) {
 
 void MessageDatabaseReader::close() {
     statements_.reset();
+    for (auto* slot :
+         {&attachments_, &attachmentIds_, &oneAttachment_, &mmsParts_, &madridFiles_}) {
+        slot->reset();
+    }
     db_.close();
+}
+
+// A statement that did not prepare is prepared again at its next use, as it was before there
+// were slots, so its failure is reported each time.
+SqliteStatement& MessageDatabaseReader::rowStatement(std::unique_ptr<SqliteStatement>& slot,
+                                                     const char* text) {
+    if (!slot || !slot->isValid()) {
+        slot = std::make_unique<SqliteStatement>(db_.handle(), sql(text));
+    }
+    return *slot;
 }
 
 void MessageDatabaseReader::prepareFor(Conversation& conversation, const QString& sql) {
@@ -555,8 +582,8 @@ MessageDatabaseReader::oldSchemaSmsRow(SqliteStatement& st) {
 }
 
 void MessageDatabaseReader::readMmsParts(MessageRow& row) {
-    const SqliteStatementCache::Lease lease(statements_.get(), sql(kMmsParts));
-    SqliteStatement& parts = *lease;
+    SqliteStatement& parts = rowStatement(mmsParts_, kMmsParts);
+    const ResetAtEnd done(parts);
     parts.bindInt(1, row.rowid);
     row.partGroupId = -1;
     while (parts.step()) {
@@ -786,22 +813,27 @@ MessageDatabaseReader::handleSchemaPictures(const MessageRow& row) {
     const bool streaming = options_.run == Run::Streaming;
     QList<std::pair<QString, QString>> listed; // file name, MIME type
     if (row.service == Service::Sms && !streaming) {
-        const SqliteStatementCache::Lease ids(statements_.get(), sql(kAttachmentIds));
-        ids->bindInt(1, row.rowid);
-        while (ids->step()) {
-            const SqliteStatementCache::Lease one(statements_.get(), sql(kOneAttachment));
-            one->bindInt(1, ids->integer(0));
-            while (one->step()) {
-                const std::optional<QString> filename = one->text(0);
-                const std::optional<QString> mime = one->text(1);
+        SqliteStatement& ids = rowStatement(attachmentIds_, kAttachmentIds);
+        const ResetAtEnd idsDone(ids);
+        ids.bindInt(1, row.rowid);
+        while (ids.step()) {
+            SqliteStatement& one = rowStatement(oneAttachment_, kOneAttachment);
+            const ResetAtEnd oneDone(one);
+            one.bindInt(1, ids.integer(0));
+            while (one.step()) {
+                const std::optional<QString> filename = one.text(0);
+                const std::optional<QString> mime = one.text(1);
                 if (filename && mime) {
                     listed.append({*filename, *mime});
                 }
             }
         }
     } else {
-        const SqliteStatementCache::Lease lease(statements_.get(), sql(kAttachments));
-        SqliteStatement& st = *lease;
+        if (!attachments_) {
+            attachments_ = std::make_unique<SqliteStatement>(db_.handle(), sql(kAttachments));
+        }
+        SqliteStatement& st = *attachments_;
+        const ResetAtEnd done(st);
         st.bindInt(1, row.rowid);
         while (st.step()) {
             const std::optional<QString> filename = st.text(0);
@@ -852,10 +884,11 @@ MessageDatabaseReader::generation5Pictures(const MessageRow& row) {
     }
     QList<Picture> found;
     for (const QString& guid : *decoded.guids) {
-        const SqliteStatementCache::Lease st(statements_.get(), sql(kMadridFiles));
-        st->bindText(1, guid);
-        while (st->step()) {
-            const std::optional<QString> filename = st->text(0);
+        SqliteStatement& st = rowStatement(madridFiles_, kMadridFiles);
+        const ResetAtEnd done(st);
+        st.bindText(1, guid);
+        while (st.step()) {
+            const std::optional<QString> filename = st.text(0);
             if (filename) {
                 found.append(pictureAt(attachmentPath(*filename)));
             }

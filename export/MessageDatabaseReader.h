@@ -172,11 +172,18 @@ private:
     QList<Picture> generation5Pictures(const MessageRow& row);
     static Picture pictureAt(const QString& phonePath);
     void prepareFor(Conversation& conversation, const QString& sql);
+    SqliteStatement& rowStatement(std::unique_ptr<SqliteStatement>& slot, const char* sql);
 
     SqliteDatabase db_;
-    // The connection's statements, each prepared once and reused. Declared after the
+    // The connection's statements, each prepared once and reused: those of conversations and
+    // counts by their text, those run for every row in a slot each. Declared after the
     // connection, so they are finalized first.
     std::shared_ptr<SqliteStatementCache> statements_;
+    std::unique_ptr<SqliteStatement> attachments_; // kept even when it did not prepare
+    std::unique_ptr<SqliteStatement> attachmentIds_;
+    std::unique_ptr<SqliteStatement> oneAttachment_;
+    std::unique_ptr<SqliteStatement> mmsParts_;
+    std::unique_ptr<SqliteStatement> madridFiles_;
     Options options_;
     // A handle-schema row whose read and sent marks are both clear keeps the code of the row
     // before it of the same service, across conversations; a run starts from "received".

@@ -17,7 +17,6 @@
 namespace {
 
 const QStringList kSidecars = {QStringLiteral("-wal"), QStringLiteral("-journal")};
-const char* const kSnapshotMapSize = "PRAGMA mmap_size=268435456";
 
 // Identifies the files a snapshot was taken from: a changed database or log gets a new one.
 QString signatureOf(const QString& path) {
@@ -137,10 +136,6 @@ sqlite3* ReadOnlyDatabase::open(const QString& path) {
         db = openWith(snapshot, SQLITE_OPEN_READWRITE);
         if (db != nullptr) {
             sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
-            // Pages are read through a memory map instead of one read call each. Only for our
-            // private copy: a mapped file that another program shortens ends the process with
-            // SIGBUS, and a database read in place is a file others may still change.
-            sqlite3_exec(db, kSnapshotMapSize, nullptr, nullptr, nullptr);
         }
     } else {
         db = openWith(path, SQLITE_OPEN_READONLY);

@@ -31,25 +31,23 @@ PdfCachedItem* PdfCachedItem::withFont(const PangoFontDescription* font, int scr
     return items.back()->usable() ? items.back().get() : nullptr;
 }
 
-namespace {
-// The fonts the itemizer loads for a description and language, and which of them it takes for
-// each character.
-struct FontChoice {
+// The fonts for a description and language, and which of them the itemizer takes for each
+// character.
+struct PdfCachedItem::Fonts {
     std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description;
     PangoLanguage* language;
     PangoFontset* fonts;
     std::unordered_map<gunichar, PdfCachedItem::Choice> chosen;
 
-    ~FontChoice() {
+    ~Fonts() {
         if (fonts) {
             g_object_unref(fonts);
         }
     }
 };
-} // namespace
 
-PdfCachedItem::Choice PdfCachedItem::fontFor(const PangoFontDescription* font, int script,
-                                             bool emoji, gunichar c) {
+PdfCachedItem::Fonts& PdfCachedItem::fontsFor(const PangoFontDescription* font, int script,
+                                              bool emoji) {
     // The run's language: the context's where it covers the script, else the script's sample
     // language, as the itemizer derives it.
     PangoLanguage* language = pango_context_get_language(PdfFontMap::context());
@@ -66,34 +64,32 @@ PdfCachedItem::Choice PdfCachedItem::fontFor(const PangoFontDescription* font, i
     if (emoji) {
         pango_font_description_set_family(description.get(), "emoji");
     }
-    thread_local std::vector<std::unique_ptr<FontChoice>> choices;
-    FontChoice* choice = nullptr;
-    for (const auto& candidate : choices) {
-        if (candidate->language == language &&
-            pango_font_description_equal(candidate->description.get(), description.get())) {
-            choice = candidate.get();
-            break;
+    thread_local std::vector<std::unique_ptr<Fonts>> all;
+    for (const auto& fonts : all) {
+        if (fonts->language == language &&
+            pango_font_description_equal(fonts->description.get(), description.get())) {
+            return *fonts;
         }
     }
-    if (!choice) {
-        PangoContext* context = PdfFontMap::context();
-        PangoFontset* fonts = pango_font_map_load_fontset(pango_context_get_font_map(context),
-                                                          context, description.get(), language);
-        choices.push_back(std::unique_ptr<FontChoice>(
-            new FontChoice{std::move(description), language, fonts, {}}));
-        choice = choices.back().get();
-    }
-    const auto found = choice->chosen.find(c);
-    if (found != choice->chosen.end()) {
+    PangoContext* context = PdfFontMap::context();
+    PangoFontset* fontset = pango_font_map_load_fontset(pango_context_get_font_map(context),
+                                                        context, description.get(), language);
+    all.push_back(std::unique_ptr<Fonts>(new Fonts{std::move(description), language, fontset, {}}));
+    return *all.back();
+}
+
+PdfCachedItem::Choice PdfCachedItem::fontFor(Fonts& fonts, gunichar c) {
+    const auto found = fonts.chosen.find(c);
+    if (found != fonts.chosen.end()) {
         return found->second;
     }
     struct Search {
         gunichar c;
         Choice choice;
     } search{c, {}};
-    if (choice->fonts) {
+    if (fonts.fonts) {
         pango_fontset_foreach(
-            choice->fonts,
+            fonts.fonts,
             [](PangoFontset*, PangoFont* candidate, gpointer data) -> gboolean {
                 auto* search = static_cast<Search*>(data);
                 if (candidate && pango_font_has_char(candidate, search->c)) {
@@ -108,7 +104,7 @@ PdfCachedItem::Choice PdfCachedItem::fontFor(const PangoFontDescription* font, i
     if (search.choice.font) {
         PdfFontMap::sharedFont(search.choice.font); // the font's address stays the font's
     }
-    choice->chosen.emplace(c, search.choice);
+    fonts.chosen.emplace(c, search.choice);
     return search.choice;
 }
 

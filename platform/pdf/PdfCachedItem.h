@@ -5,10 +5,10 @@
 #include <string>
 #include <unordered_map>
 
-// An item Pango's itemizer makes in a paragraph of one script: of text in the description's
-// first font, or of emoji in the first font of its emoji font set. Any run of such characters the
-// font has gets the same analysis from the itemizer, so this one stands for all. Cached per
-// thread.
+// An item Pango's itemizer makes in a run of one script: of text or of emoji, in the
+// description's first font or in the font it falls back to for the run's characters. Any run of
+// such characters in that font gets the same analysis from the itemizer, so this one stands for
+// all. Cached per thread.
 class PdfCachedItem {
 public:
     // The calling thread's item for the description, script (a GUnicodeScript) and kind of run;
@@ -22,14 +22,17 @@ public:
     static PdfCachedItem* withFont(const PangoFontDescription* font, int script, bool emoji,
                                    PangoFont* chosen, const std::string& sample,
                                    PangoAttrList* features);
-    // The font the itemizer gives c in a run of the script: the first of the description's fonts
-    // for the run's language that has it (of its emoji fonts for emoji), and its place among
+    // The fonts the itemizer loads for a run of the script: the description's for the run's
+    // language (its emoji family's for emoji).
+    struct Fonts;
+    static Fonts& fontsFor(const PangoFontDescription* font, int script, bool emoji);
+    // The font the itemizer gives c: the first of the fonts that has it, and its place among
     // them; a null font when none has it.
     struct Choice {
         PangoFont* font = nullptr;
         int position = 0;
     };
-    static Choice fontFor(const PangoFontDescription* font, int script, bool emoji, gunichar c);
+    static Choice fontFor(Fonts& fonts, gunichar c);
 
     PdfCachedItem(const PangoFontDescription* font, int script, bool emoji,
                   PangoAttrList* features);

@@ -19,6 +19,22 @@ void appendHex4(QByteArray& out, unsigned int value) {
     out.append(digits, 4);
 }
 
+// A glyph's text is a character or a few: a plain loop beats a call into the library's compare,
+// which every drawn glyph makes.
+bool sameText(const QByteArray& known, QByteArrayView text) {
+    if (known.size() != text.size()) {
+        return false;
+    }
+    const char* a = known.constData();
+    const char* b = text.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QByteArray decimal(qreal value) {
     return QByteArray::number(std::round(value * 1000) / 1000, 'g', 10);
 }
@@ -149,7 +165,7 @@ bool PdfEmbeddedFont::canStandFor(unsigned int glyph, QByteArrayView text) const
         return false;
     }
     const int index = textIndex_[glyph];
-    return index < 0 || texts_[static_cast<std::size_t>(index)] == text;
+    return index < 0 || sameText(texts_[static_cast<std::size_t>(index)], text);
 }
 
 bool PdfEmbeddedFont::standFor(unsigned int glyph, QByteArrayView text) {
@@ -162,7 +178,7 @@ bool PdfEmbeddedFont::standFor(unsigned int glyph, QByteArrayView text) {
         texts_.emplace_back(text.toByteArray());
         return true;
     }
-    return texts_[static_cast<std::size_t>(index)] == text;
+    return sameText(texts_[static_cast<std::size_t>(index)], text);
 }
 
 qreal PdfEmbeddedFont::use(unsigned int glyph) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <pango/pangocairo.h>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -306,6 +307,17 @@ bool PdfPlainLineBreaker::wideItems(int startChar, int endChar) {
         return false;
     }
 
+    // The fonts of each kind of run, looked up once for the paragraph.
+    std::vector<std::tuple<int, bool, PdfCachedItem::Fonts*>> fonts;
+    auto fontsFor = [&](int script, bool emoji) -> PdfCachedItem::Fonts& {
+        for (const auto& [s, e, f] : fonts) {
+            if (s == script && e == emoji) {
+                return *f;
+            }
+        }
+        fonts.emplace_back(script, emoji, &PdfCachedItem::fontsFor(font_, script, emoji));
+        return *std::get<2>(fonts.back());
+    };
     struct Pending {
         int start;
         int script;
@@ -321,7 +333,7 @@ bool PdfPlainLineBreaker::wideItems(int startChar, int endChar) {
             char buffer[8] = {};
             sample.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(item.sample, buffer)));
         } else {
-            font = PdfCachedItem::fontFor(font_, item.script, false, ' ').font;
+            font = PdfCachedItem::fontFor(fontsFor(item.script, false), ' ').font;
             sample += "\U0001F600 ";
         }
         PdfCachedItem* cached =
@@ -350,7 +362,7 @@ bool PdfPlainLineBreaker::wideItems(int startChar, int endChar) {
         const bool space = c == ' ' || (c >= 0x80 && takesNeighbourFont(c));
         PdfCachedItem::Choice font{nullptr, 0xFFFF};
         if (!space) {
-            font = PdfCachedItem::fontFor(font_, script, emoji, c);
+            font = PdfCachedItem::fontFor(fontsFor(script, emoji), c);
             if (!font.font) {
                 return fail();
             }

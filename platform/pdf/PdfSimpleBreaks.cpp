@@ -140,34 +140,41 @@ bool PdfSimpleBreaks::applies(const char* text, int length) {
 
 void PdfSimpleBreaks::compute(const char* text, int length, PangoLogAttr* attrs) {
     const PangoLogAttr before = attrs[0];
-    thread_local std::vector<Character> characters;
-    characters.clear();
-    for (const char* p = text; p < text + length; p = g_utf8_next_char(p)) {
-        Character character{};
-        classify(p, character);
+    // The paragraph's characters, then the paragraph separator Pango's own breaking assumes past
+    // the end, then nothing.
+    thread_local std::vector<Character> buffer;
+    if (buffer.size() < static_cast<std::size_t>(length) + 2) {
+        buffer.resize(static_cast<std::size_t>(length) + 2);
+    }
+    Character* const characters = buffer.data();
+    const auto& types = asciiTypes();
+    int count = 0;
+    for (const char* p = text; p < text + length;) {
+        Character& character = characters[count++];
+        const auto lead = static_cast<unsigned char>(*p);
+        if (lead < 0x80) {
+            character = {lead, types[lead], g_ascii_isalpha(static_cast<char>(lead)) != 0, false};
+            ++p;
+        } else {
+            classify(p, character);
+            p = g_utf8_next_char(p);
+        }
         if (character.type == G_UNICODE_BREAK_AMBIGUOUS ||
             character.type == G_UNICODE_BREAK_UNKNOWN) {
             character.type = G_UNICODE_BREAK_ALPHABETIC;
         }
-        characters.push_back(character);
     }
-    const int count = static_cast<int>(characters.size());
-    // Past the end stands a paragraph separator, as in Pango's own breaking.
-    auto typeAt = [&](int i) {
-        return i >= count ? G_UNICODE_BREAK_MANDATORY
-                          : characters[static_cast<std::size_t>(i)].type;
-    };
+    characters[count] = {0x2029, G_UNICODE_BREAK_MANDATORY, false, false};
+    characters[count + 1] = {0, G_UNICODE_BREAK_UNKNOWN, false, false};
     Type previous = G_UNICODE_BREAK_UNKNOWN;
     Type beforePrevious = G_UNICODE_BREAK_UNKNOWN;
     Number previousNumber = Number::Other;
     bool afterLetter = false;
     for (int i = 0; i <= count; ++i) {
-        const Character character =
-            i < count ? characters[static_cast<std::size_t>(i)]
-                      : Character{0x2029, G_UNICODE_BREAK_MANDATORY, false, false};
+        const Character character = characters[i];
         const gunichar c = character.c;
         const Type type = character.type;
-        const Type next = i + 1 <= count ? typeAt(i + 1) : G_UNICODE_BREAK_UNKNOWN;
+        const Type next = characters[i + 1].type;
         Type row = previous == G_UNICODE_BREAK_SPACE ? beforePrevious : previous;
         if (row == G_UNICODE_BREAK_UNKNOWN) {
             row = G_UNICODE_BREAK_ALPHABETIC;
@@ -187,55 +194,61 @@ void PdfSimpleBreaks::compute(const char* text, int length, PangoLogAttr* attrs)
 
         // The rules from the lowest priority up; a later one overrides an earlier.
         enum class Op { Unset, Prohibited, Allowed } op = Op::Unset;
-        auto prohibit = [&](bool when) {
-            if (when) {
-                op = Op::Prohibited;
+        if (previous == G_UNICODE_BREAK_ALPHABETIC && type == G_UNICODE_BREAK_ALPHABETIC) {
+            // Letters of a word, by far the most common pair: no rule above the one keeping them
+            // together applies to it.
+            op = Op::Prohibited;
+        } else {
+            auto prohibit = [&](bool when) {
+                if (when) {
+                    op = Op::Prohibited;
+                }
+            };
+            // Wide opening brackets stand apart from letters and digits.
+            prohibit((alphabetic(previous) || previous == G_UNICODE_BREAK_NUMERIC) &&
+                     type == G_UNICODE_BREAK_OPEN_PUNCTUATION && !character.wide);
+            prohibit(previous == G_UNICODE_BREAK_CLOSE_PARANTHESIS &&
+                     (alphabetic(type) || type == G_UNICODE_BREAK_NUMERIC));
+            prohibit(previous == G_UNICODE_BREAK_INFIX_SEPARATOR && alphabetic(type));
+            prohibit(alphabetic(previous) && alphabetic(type));
+            prohibit(prefixOrPostfix(previous) && type == G_UNICODE_BREAK_NUMERIC);
+            prohibit(prefixOrPostfix(previous) &&
+                     (type == G_UNICODE_BREAK_OPEN_PUNCTUATION || type == G_UNICODE_BREAK_HYPHEN) &&
+                     next == G_UNICODE_BREAK_NUMERIC);
+            prohibit((previous == G_UNICODE_BREAK_OPEN_PUNCTUATION ||
+                      previous == G_UNICODE_BREAK_HYPHEN) &&
+                     type == G_UNICODE_BREAK_NUMERIC);
+            prohibit(previous == G_UNICODE_BREAK_NUMERIC &&
+                     (type == G_UNICODE_BREAK_NUMERIC || type == G_UNICODE_BREAK_SYMBOL ||
+                      type == G_UNICODE_BREAK_INFIX_SEPARATOR));
+            prohibit(previousNumber == Number::Numeric &&
+                     (type == G_UNICODE_BREAK_NUMERIC || type == G_UNICODE_BREAK_SYMBOL ||
+                      type == G_UNICODE_BREAK_INFIX_SEPARATOR || closing(type)));
+            prohibit(previousNumber != Number::Other && prefixOrPostfix(type));
+            prohibit(prefixOrPostfix(previous) && alphabetic(type));
+            prohibit(alphabetic(previous) && prefixOrPostfix(type));
+            prohibit(alphabetic(previous) && type == G_UNICODE_BREAK_NUMERIC);
+            prohibit(previous == G_UNICODE_BREAK_NUMERIC && alphabetic(type));
+            prohibit(previous == G_UNICODE_BREAK_PREFIX && ideographicOrEmoji(type));
+            prohibit(ideographicOrEmoji(previous) && type == G_UNICODE_BREAK_POSTFIX);
+            prohibit(type == G_UNICODE_BREAK_AFTER || type == G_UNICODE_BREAK_HYPHEN ||
+                     type == G_UNICODE_BREAK_NON_STARTER || previous == G_UNICODE_BREAK_BEFORE);
+            prohibit(previous == G_UNICODE_BREAK_QUOTATION || type == G_UNICODE_BREAK_QUOTATION);
+            if (previous == G_UNICODE_BREAK_SPACE) {
+                op = Op::Allowed;
             }
-        };
-        // Wide opening brackets stand apart from letters and digits.
-        prohibit((alphabetic(previous) || previous == G_UNICODE_BREAK_NUMERIC) &&
-                 type == G_UNICODE_BREAK_OPEN_PUNCTUATION && !character.wide);
-        prohibit(previous == G_UNICODE_BREAK_CLOSE_PARANTHESIS &&
-                 (alphabetic(type) || type == G_UNICODE_BREAK_NUMERIC));
-        prohibit(previous == G_UNICODE_BREAK_INFIX_SEPARATOR && alphabetic(type));
-        prohibit(alphabetic(previous) && alphabetic(type));
-        prohibit(prefixOrPostfix(previous) && type == G_UNICODE_BREAK_NUMERIC);
-        prohibit(prefixOrPostfix(previous) &&
-                 (type == G_UNICODE_BREAK_OPEN_PUNCTUATION || type == G_UNICODE_BREAK_HYPHEN) &&
-                 next == G_UNICODE_BREAK_NUMERIC);
-        prohibit(
-            (previous == G_UNICODE_BREAK_OPEN_PUNCTUATION || previous == G_UNICODE_BREAK_HYPHEN) &&
-            type == G_UNICODE_BREAK_NUMERIC);
-        prohibit(previous == G_UNICODE_BREAK_NUMERIC &&
-                 (type == G_UNICODE_BREAK_NUMERIC || type == G_UNICODE_BREAK_SYMBOL ||
-                  type == G_UNICODE_BREAK_INFIX_SEPARATOR));
-        prohibit(previousNumber == Number::Numeric &&
-                 (type == G_UNICODE_BREAK_NUMERIC || type == G_UNICODE_BREAK_SYMBOL ||
-                  type == G_UNICODE_BREAK_INFIX_SEPARATOR || closing(type)));
-        prohibit(previousNumber != Number::Other && prefixOrPostfix(type));
-        prohibit(prefixOrPostfix(previous) && alphabetic(type));
-        prohibit(alphabetic(previous) && prefixOrPostfix(type));
-        prohibit(alphabetic(previous) && type == G_UNICODE_BREAK_NUMERIC);
-        prohibit(previous == G_UNICODE_BREAK_NUMERIC && alphabetic(type));
-        prohibit(previous == G_UNICODE_BREAK_PREFIX && ideographicOrEmoji(type));
-        prohibit(ideographicOrEmoji(previous) && type == G_UNICODE_BREAK_POSTFIX);
-        prohibit(type == G_UNICODE_BREAK_AFTER || type == G_UNICODE_BREAK_HYPHEN ||
-                 type == G_UNICODE_BREAK_NON_STARTER || previous == G_UNICODE_BREAK_BEFORE);
-        prohibit(previous == G_UNICODE_BREAK_QUOTATION || type == G_UNICODE_BREAK_QUOTATION);
-        if (previous == G_UNICODE_BREAK_SPACE) {
-            op = Op::Allowed;
-        }
-        prohibit(closing(row) && type == G_UNICODE_BREAK_NON_STARTER);
-        prohibit(row == G_UNICODE_BREAK_QUOTATION && type == G_UNICODE_BREAK_OPEN_PUNCTUATION);
-        prohibit(row == G_UNICODE_BREAK_OPEN_PUNCTUATION);
-        prohibit(type == G_UNICODE_BREAK_EXCLAMATION);
-        prohibit(previous != G_UNICODE_BREAK_NUMERIC &&
-                 (closing(type) || type == G_UNICODE_BREAK_INFIX_SEPARATOR ||
-                  type == G_UNICODE_BREAK_SYMBOL));
-        prohibit(type == G_UNICODE_BREAK_SPACE);
-        prohibit(type == G_UNICODE_BREAK_MANDATORY || type == G_UNICODE_BREAK_LINE_FEED);
-        if (previous == G_UNICODE_BREAK_MANDATORY || previous == G_UNICODE_BREAK_LINE_FEED) {
-            op = Op::Allowed;
+            prohibit(closing(row) && type == G_UNICODE_BREAK_NON_STARTER);
+            prohibit(row == G_UNICODE_BREAK_QUOTATION && type == G_UNICODE_BREAK_OPEN_PUNCTUATION);
+            prohibit(row == G_UNICODE_BREAK_OPEN_PUNCTUATION);
+            prohibit(type == G_UNICODE_BREAK_EXCLAMATION);
+            prohibit(previous != G_UNICODE_BREAK_NUMERIC &&
+                     (closing(type) || type == G_UNICODE_BREAK_INFIX_SEPARATOR ||
+                      type == G_UNICODE_BREAK_SYMBOL));
+            prohibit(type == G_UNICODE_BREAK_SPACE);
+            prohibit(type == G_UNICODE_BREAK_MANDATORY || type == G_UNICODE_BREAK_LINE_FEED);
+            if (previous == G_UNICODE_BREAK_MANDATORY || previous == G_UNICODE_BREAK_LINE_FEED) {
+                op = Op::Allowed;
+            }
         }
         attr.is_line_break = op != Op::Prohibited;
 

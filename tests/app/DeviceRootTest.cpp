@@ -83,6 +83,11 @@ struct PhoneCopy {
             return {};
         }
         EXPECT_EQ(list->model().totalThreads(), expectedConversations);
+        // The list asks for contacts access through the main queue; the export must not start
+        // before that answer is in, or its worker may look names up without access.
+        EXPECT_TRUE(waitUntil([] {
+            return ABAddressBook::authorizationStatus() != ABAuthorizationStatus::NotDetermined;
+        }));
         listNames = list->model().names();
         EXPECT_TRUE(UserInput::tap(*list->exportAll()));
         // "Go on"; what counts is that it opens the export screen.

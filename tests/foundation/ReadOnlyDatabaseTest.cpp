@@ -11,16 +11,6 @@
 
 namespace {
 
-int pragmaValue(sqlite3* db, const char* pragma) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) != SQLITE_OK) {
-        return -1;
-    }
-    const int value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
-    sqlite3_finalize(st);
-    return value;
-}
-
 int countRows(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &st, nullptr) != SQLITE_OK) {
@@ -97,10 +87,9 @@ TEST(ReadOnlyDatabase, OpensAPlainDatabaseInPlaceAndRefusesMissingFiles) {
 }
 
 // The contact-name lookup matches handles with a LIKE against a parameter and binds a new address
-// for every conversation; the statement must not be compiled again for each of them. Only the
-// private snapshot is read through a memory map: a file read in place may be shortened by
-// another program, which would end the process with SIGBUS.
-TEST(ReadOnlyDatabase, KeepsPlansAcrossBindingsAndMapsOnlyPrivateSnapshots) {
+// for every conversation; the statement must not be compiled again for each of them, whether the
+// database is read in place or from a snapshot.
+TEST(ReadOnlyDatabase, KeepsPlansAcrossBindings) {
     TestSandbox sandbox;
     const QString plain = sandbox.root() + QStringLiteral("/plain.db");
     const QString wal = sandbox.root() + QStringLiteral("/wal/sms.db");
@@ -116,14 +105,9 @@ TEST(ReadOnlyDatabase, KeepsPlansAcrossBindingsAndMapsOnlyPrivateSnapshots) {
     ASSERT_TRUE(
         buildWalDatabase(wal, schema, QStringLiteral("INSERT INTO handle VALUES ('c@x');")));
 
-    const struct {
-        QString path;
-        int mapSize;
-    } cases[] = {{plain, 0}, {wal, 268435456}};
-    for (const auto& c : cases) {
-        sqlite3* db = ReadOnlyDatabase::open(c.path);
-        ASSERT_NE(db, nullptr) << c.path.toStdString();
-        EXPECT_EQ(pragmaValue(db, "PRAGMA mmap_size"), c.mapSize) << c.path.toStdString();
+    for (const QString& path : {plain, wal}) {
+        sqlite3* db = ReadOnlyDatabase::open(path);
+        ASSERT_NE(db, nullptr) << path.toStdString();
         sqlite3_stmt* st = nullptr;
         ASSERT_EQ(
             sqlite3_prepare_v2(db, "SELECT rowid FROM handle WHERE id like ?", -1, &st, nullptr),
@@ -135,8 +119,7 @@ TEST(ReadOnlyDatabase, KeepsPlansAcrossBindingsAndMapsOnlyPrivateSnapshots) {
             sqlite3_reset(st);
         }
         EXPECT_EQ(found, 2);
-        EXPECT_EQ(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0), 0)
-            << c.path.toStdString();
+        EXPECT_EQ(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0), 0) << path.toStdString();
         sqlite3_finalize(st);
         sqlite3_close_v2(db);
     }
