@@ -9,6 +9,8 @@ namespace {
 const QString kAttachment = QStringLiteral("attachment");
 // Pictures decoded ahead at most: enough to keep the helper busy, few enough to bound memory.
 constexpr int kPicturesAhead = 8;
+// Records the drawing holds at most besides those waiting: the one drawn and its continuation.
+constexpr std::size_t kDrawnMargin = 8;
 } // namespace
 
 MixedRecordLookAhead::MixedRecordLookAhead(Source source, int records)
@@ -21,7 +23,7 @@ MixedRecordLookAhead::~MixedRecordLookAhead() {
         std::lock_guard guard(lock_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    space_.notify_all();
     if (maker_.joinable()) {
         maker_.join();
     }
@@ -48,18 +50,33 @@ void MixedRecordLookAhead::work() {
     for (;;) {
         {
             std::unique_lock guard(lock_);
-            changed_.wait(guard, [&] { return stopping_ || ahead_.size() < depth_; });
+            if (ahead_.size() >= depth_) {
+                makerWaits_ = true;
+                space_.wait(guard, [&] { return stopping_ || ahead_.size() <= depth_ / 2; });
+                makerWaits_ = false;
+            }
             if (stopping_) {
                 return;
             }
         }
         Ahead ahead = make();
         const bool last = !ahead.record && !ahead.failure;
+        if (ahead.record) {
+            // By the time a record leaves this hold, the drawing is well past it.
+            madeRecords_.push_back(*ahead.record);
+            if (madeRecords_.size() > 2 * depth_ + kDrawnMargin) {
+                madeRecords_.pop_front();
+            }
+        }
+        bool wake = false;
         {
             std::lock_guard guard(lock_);
             ahead_.push_back(std::move(ahead));
+            wake = takerWaits_;
         }
-        changed_.notify_all();
+        if (wake) {
+            made_.notify_one();
+        }
         if (last) {
             return;
         }
@@ -78,11 +95,18 @@ std::optional<MixedRecordLookAhead::Record> MixedRecordLookAhead::next() {
             maker_ = std::thread([this] { work(); });
         }
         std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] { return !ahead_.empty(); });
+        if (ahead_.empty()) {
+            takerWaits_ = true;
+            made_.wait(guard, [&] { return !ahead_.empty(); });
+            takerWaits_ = false;
+        }
         ahead = std::move(ahead_.front());
         ahead_.pop_front();
+        const bool wake = makerWaits_ && ahead_.size() <= depth_ / 2;
         guard.unlock();
-        changed_.notify_all();
+        if (wake) {
+            space_.notify_one();
+        }
     }
     VelmoraLogger::writeHeld(ahead.entries);
     dropUntaken();

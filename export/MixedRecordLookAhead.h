@@ -56,11 +56,20 @@ private:
     const std::size_t depth_;
     PictureDecodeAhead decoder_;
     std::mutex lock_;
-    std::condition_variable changed_;
+    // Waking a thread costs a system call: the maker, once the queue is full, sleeps until half
+    // of it is drawn, and each side is woken only while it sleeps.
+    std::condition_variable space_;
+    std::condition_variable made_;
+    bool makerWaits_ = false;
+    bool takerWaits_ = false;
     std::deque<Ahead> ahead_;
     bool stopping_ = false;
     bool ended_ = false; // the source's end was handed out
     std::thread maker_;
+    // The maker's own hold on the records it made lately: records are let go on the thread whose
+    // allocator made them, which is cheaper than freeing them on the drawing thread. Only the
+    // maker touches it.
+    std::deque<Record> madeRecords_;
     // The decode of the last record handed out, until its picture is taken.
     QString handedPath_;
     PictureDecodeAhead::Ticket handedDecode_;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -100,5 +101,42 @@ TEST(MixedRecordLookAhead, HandsOutAndLogsAsMakingEachRecordWhenItIsDrawn) {
         const HandOut ahead = handOut(depth, photo, missing);
         EXPECT_EQ(ahead.pictures, atOnce.pictures);
         EXPECT_EQ(ahead.log, atOnce.log);
+    }
+}
+
+// A record the source fails to make fails where it would have been handed out; the records after
+// it still come, in order.
+TEST(MixedRecordLookAhead, FailureComesOutInItsPlaceAndTheRestFollows) {
+    for (const int depth : {0, 4}) {
+        SCOPED_TRACE(depth);
+        int made = 0;
+        MixedRecordLookAhead ahead(
+            [&]() -> std::optional<Record> {
+                if (made == 5) {
+                    return std::nullopt;
+                }
+                ++made;
+                if (made == 3) {
+                    throw std::runtime_error("unreadable row");
+                }
+                return Record{{QStringLiteral("message"), QString::number(made)}};
+            },
+            depth);
+        QStringList handedOut;
+        for (;;) {
+            try {
+                const std::optional<Record> record = ahead.next();
+                if (!record) {
+                    break;
+                }
+                handedOut << record->value(QStringLiteral("message"));
+            } catch (const std::runtime_error& e) {
+                handedOut << QString::fromLatin1(e.what());
+            }
+        }
+        EXPECT_EQ(handedOut, (QStringList{QStringLiteral("1"), QStringLiteral("2"),
+                                          QStringLiteral("unreadable row"), QStringLiteral("4"),
+                                          QStringLiteral("5")}));
+        EXPECT_FALSE(ahead.next());
     }
 }
