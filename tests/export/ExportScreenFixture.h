@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/UserInput.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -91,6 +92,20 @@ protected:
         window->makeKeyAndVisible();
         screen = std::make_shared<FasterMessagesViewController>(std::move(gids), std::move(guids));
         root->presentModalViewController(screen, false);
+    }
+
+    // The zipped run of one page per file over the group conversation grown by moreSql,
+    // mixed or not.
+    void presentManyFileRun(const char* moreSql, bool mixed) {
+        useDevice(QStringLiteral("6.1"), QStringLiteral("sms6.sql"),
+                  {{QStringLiteral("zipCompress"), QStringLiteral("1")},
+                   {QStringLiteral("maxPages"), QStringLiteral("1")}});
+        execute(moreSql);
+        present({{{QStringLiteral("4"), QStringLiteral("5")}}}, {});
+        if (mixed) {
+            ASSERT_TRUE(UserInput::tap(*screen->mixChronologicallySwitch()));
+            ASSERT_TRUE(screen->mixChronologicallySwitch()->isOn());
+        }
     }
 
     static QString tr(const char* key) {

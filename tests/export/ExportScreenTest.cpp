@@ -379,12 +379,9 @@ TEST_F(ExportScreenFixture, PageLimitStartsNumberedFilesAndTheZipHoldsThemAll) {
 TEST_F(ExportScreenFixture, ZipOfAManyFileRunIsTheSameBytesAsPackingTheFilesAtTheEnd) {
     for (const bool mixed : {false, true}) {
         SCOPED_TRACE(mixed ? "mixed" : "streaming");
-        useDevice(s("6.1"), s("sms6.sql"), {{s("zipCompress"), s("1")}, {s("maxPages"), s("1")}});
-        execute(kBulkSms);
-        present({{{s("4"), s("5")}}}, {});
-        if (mixed) {
-            ASSERT_TRUE(UserInput::tap(*screen->mixChronologicallySwitch()));
-            ASSERT_TRUE(screen->mixChronologicallySwitch()->isOn());
+        presentManyFileRun(kBulkSms, mixed);
+        if (HasFatalFailure()) {
+            return;
         }
         ASSERT_TRUE(generate(60000));
         const qint64 files = screen->generatedPDFs();
@@ -495,11 +492,9 @@ TEST_F(ExportScreenFixture, ExportThatWritesNothingShowsTheErrorAlertInsteadOfTh
 TEST_F(ExportScreenFixture, AFileThatCannotBeWrittenWholeFailsTheRun) {
     for (const bool mixed : {false, true}) {
         SCOPED_TRACE(mixed ? "mixed" : "streaming");
-        useDevice(s("6.1"), s("sms6.sql"), {{s("zipCompress"), s("1")}, {s("maxPages"), s("1")}});
-        execute(kBulkSms);
-        present({{{s("4"), s("5")}}}, {});
-        if (mixed) {
-            ASSERT_TRUE(UserInput::tap(*screen->mixChronologicallySwitch()));
+        presentManyFileRun(kBulkSms, mixed);
+        if (HasFatalFailure()) {
+            return;
         }
         {
             const FileSizeLimit full(8192);
