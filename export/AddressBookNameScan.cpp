@@ -1,10 +1,11 @@
 #include "export/AddressBookNameScan.h"
 
+#include "export/MessageDatabaseReader.h"
 #include "platform/foundation/Device.h"
-#include "platform/messaging/AddressBookMatcher.h"
 #include "support/ContactsBundleCall.h"
 #include "support/VelmoraLogger.h"
 
+#include <QScopeGuard>
 #include <exception>
 #include <utility>
 
@@ -19,6 +20,15 @@ bool hasContactsBundle() {
 
 AddressBookNameScan::AddressBookNameScan(AfterBundleCall afterBundleCall)
     : afterBundleCall_(std::move(afterBundleCall)) {
+}
+
+AddressBookNameScan::~AddressBookNameScan() = default;
+
+void AddressBookNameScan::discardNameAndAddress() {
+    nameAndAddress_.reset();
+    matcher_.reset();
+    named_.clear();
+    regions_.reset();
 }
 
 QString AddressBookNameScan::normalise(const QString& address) {
@@ -53,20 +63,26 @@ QString AddressBookNameScan::oldGetNameFromAddress(const QString& address) {
     if (!nameAndAddress_ && !normalised.isNull()) {
         buildNameAndAddress();
     }
-    if (!nameAndAddress_ || normalised.isEmpty()) {
+    if (!nameAndAddress_ || nameAndAddress_->isEmpty() || normalised.isEmpty() ||
+        !matcher_->mayMatch(address)) {
         return normalised;
     }
-    for (const Entry& entry : *nameAndAddress_) {
-        const QString number = entry.value(QStringLiteral("number"));
-        // Phone numbers match by their digits (a national form names its international one);
-        // e-mail addresses match whole, ignoring case. A short number such as 112 names only
-        // itself, not every address that happens to contain it.
-        if (AddressBookMatcher::emailMatches(number, address) ||
-            AddressBookMatcher::phoneMatches(number, address)) {
-            return entry.value(QStringLiteral("name"));
+    if (!regions_) {
+        regions_.emplace(MessageDatabaseReader::databasePath());
+    }
+    const QList<qsizetype> found = matcher_->matches(address, regions_->regionFor(address));
+    if (found.isEmpty()) {
+        return normalised;
+    }
+    // A card without a name must not hide the person who has one.
+    qsizetype chosen = found.first();
+    for (const qsizetype index : found) {
+        if (named_[static_cast<std::size_t>(index)]) {
+            chosen = index;
+            break;
         }
     }
-    return normalised;
+    return nameAndAddress_->at(chosen).value(QStringLiteral("name"));
 }
 
 void AddressBookNameScan::buildNameAndAddress() {
@@ -87,20 +103,29 @@ void AddressBookNameScan::buildNameAndAddress() {
             VelmoraLogger::log(QString::fromLocal8Bit(e.what()), Severity::Critical);
         }
     }
+    QStringList numbers;
+    const auto makeMatcher = qScopeGuard([&] {
+        matcher_ = std::make_unique<ContactAddressMatcher>(numbers);
+    });
     if (!book) {
         return;
     }
     const QList<ABPerson> people = book->copyArrayOfAllPeople();
     for (const ABPerson& person : people) {
         const QString name = displayName(person);
+        const bool named = !person.compositeName().isNull();
         for (const QString& phone : person.multiValue(kABPersonPhoneProperty)) {
             if (!phone.isNull()) {
-                nameAndAddress_->append({{QStringLiteral("number"), asciiNumber(phone)},
-                                         {QStringLiteral("name"), name}});
+                numbers.append(asciiNumber(phone));
+                named_.push_back(named);
+                nameAndAddress_->append(
+                    {{QStringLiteral("number"), numbers.last()}, {QStringLiteral("name"), name}});
             }
         }
         for (const QString& email : person.multiValue(kABPersonEmailProperty)) {
             if (!email.isNull()) {
+                numbers.append(email);
+                named_.push_back(named);
                 nameAndAddress_->append(
                     {{QStringLiteral("number"), email}, {QStringLiteral("name"), name}});
             }

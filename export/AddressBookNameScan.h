@@ -1,12 +1,16 @@
 #pragma once
 
+#include "export/HandleRegions.h"
 #include "platform/contacts/ABAddressBook.h"
+#include "platform/contacts/ContactAddressMatcher.h"
 
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // Names addresses from the address book. The first lookup reads the whole book into a cache of
 // {"number", "name"} entries (every phone number reduced to ASCII, then every e-mail address, of
@@ -20,16 +24,17 @@ public:
     using AfterBundleCall = std::function<void(const ABAddressBookRef&)>;
 
     explicit AddressBookNameScan(AfterBundleCall afterBundleCall = {});
+    ~AddressBookNameScan();
 
-    // The name of the first cache entry that names the address (AddressBookMatcher's rule:
-    // phone numbers by their digits, the shorter at least 7 digits long when one ends the other;
-    // e-mail addresses whole, ignoring case); otherwise the normalised address.
+    // The name of the first cache entry that names the address (ContactAddressMatcher's rule,
+    // with the region the message database recorded for the address), an entry of a person
+    // with a name before one without; otherwise the normalised address.
     QString oldGetNameFromAddress(const QString& address);
 
     // Absent until the first lookup builds it.
     const std::optional<QList<Entry>>& nameAndAddress() const { return nameAndAddress_; }
     // Makes the cache absent, so the next lookup reads the address book again.
-    void discardNameAndAddress() { nameAndAddress_.reset(); }
+    void discardNameAndAddress();
 
     // Without blanks, "-" and "+".
     static QString normalise(const QString& address);
@@ -44,4 +49,8 @@ private:
 
     AfterBundleCall afterBundleCall_;
     std::optional<QList<Entry>> nameAndAddress_;
+    // Built with the cache, over its numbers; whether each entry's person has a name.
+    std::unique_ptr<ContactAddressMatcher> matcher_;
+    std::vector<bool> named_;
+    std::optional<HandleRegions> regions_;
 };

@@ -52,7 +52,7 @@ const char* const kSmsOldMore = " OR group_id = ?";
 const char* const kSmsHandleHead =
     "SELECT "
     "text,datetime(localseconds(date+978307200),'unixepoch'),is_read,is_sent,date+978307200,rowid,"
-    "subject FROM message WHERE ";
+    "subject,is_from_me FROM message WHERE ";
 const char* const kSmsHandleRange =
     "localseconds(date+978307200) >= %d AND localseconds(date+978307200) <= %d AND ";
 const char* const kSmsHandleTest = "message.handle_id = ?";
@@ -68,12 +68,12 @@ const char* const kMadridMessagesRange =
     "localseconds(date+978307200) >= %d AND localseconds(date+978307200) <= %d order by date asc";
 const char* const kIMessageMessages =
     "SELECT "
-    "text,datetime(localseconds(date+978307200),'unixepoch'),is_read,is_sent,date+978307200,rowid "
-    "FROM message WHERE handle_id=? order by date asc";
+    "text,datetime(localseconds(date+978307200),'unixepoch'),is_read,is_sent,date+978307200,rowid,"
+    "is_from_me FROM message WHERE handle_id=? order by date asc";
 const char* const kIMessageMessagesRange =
     "SELECT "
-    "text,datetime(localseconds(date+978307200),'unixepoch'),is_read,is_sent,date+978307200,rowid "
-    "FROM message WHERE handle_id=? AND localseconds(date+978307200) >= %d AND "
+    "text,datetime(localseconds(date+978307200),'unixepoch'),is_read,is_sent,date+978307200,rowid,"
+    "is_from_me FROM message WHERE handle_id=? AND localseconds(date+978307200) >= %d AND "
     "localseconds(date+978307200) <= %d "
     "order by date asc";
 
@@ -261,8 +261,6 @@ MessageDatabaseReader::Layout MessageDatabaseReader::iMessageLayout() {
 }
 
 bool MessageDatabaseReader::open(const QString& path) {
-    lastSmsFlag_ = kSmsReceived;
-    lastIMessageFlag_ = kIMessageReceived;
     close();
     if (!db_.open(path)) {
         return false;
@@ -485,7 +483,6 @@ MessageDatabaseReader::openConversation(Service service, const QStringList& entr
     conversation->service = service;
     conversation->layout = layout;
     conversation->countOnly = countOnly;
-    conversation->carriedFlag = service == Service::Sms ? lastSmsFlag_ : lastIMessageFlag_;
     bool opened = false;
     if (service == Service::Sms) {
         opened = layout == Layout::OldSchema ? openOldSchemaSms(*conversation, entry)
@@ -501,8 +498,6 @@ MessageDatabaseReader::openConversation(Service service, const QStringList& entr
 }
 
 void MessageDatabaseReader::finishConversation(Conversation& conversation) {
-    (conversation.service == Service::Sms ? lastSmsFlag_ : lastIMessageFlag_) =
-        conversation.carriedFlag;
     const bool streaming = options_.run == Run::Streaming;
     const bool handleSchema = conversation.layout == Layout::HandleSchema;
     if (conversation.service == Service::Sms) {
@@ -616,7 +611,7 @@ QString MessageDatabaseReader::addressForHandle(const QString& statement,
 }
 
 // The columns of both handle-schema message statements: text, date, is_read, is_sent,
-// simple date, ROWID and (SMS only) subject.
+// simple date, ROWID, (SMS only) subject, and is_from_me.
 std::optional<MessageDatabaseReader::MessageRow>
 MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Conversation& conversation) {
     const bool sms = conversation.service == Service::Sms;
@@ -631,13 +626,15 @@ MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Conversation& conver
     row.date = texts->date;
     row.address = conversation.address;
     row.simpledate = texts->simpledate;
-    QString& lastFlag = conversation.carriedFlag;
+    // A row with neither mark (an unread received message, a sent one that failed) is decided
+    // by its own is_from_me, never by the row before it.
+    bool sent = st.integer(sms ? 7 : 6) == 1;
     if (st.integer(3) == 1) {
-        lastFlag = sms ? kSmsSent : kIMessageSent;
+        sent = true;
     } else if (st.integer(2) == 1) {
-        lastFlag = sms ? kSmsReceived : kIMessageReceived;
+        sent = false;
     }
-    row.flag = lastFlag;
+    row.flag = sms ? (sent ? kSmsSent : kSmsReceived) : (sent ? kIMessageSent : kIMessageReceived);
     row.rowid = st.integer(5);
     if (sms && !st.isNull(6)) {
         row.mms = true;

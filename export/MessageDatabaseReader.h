@@ -80,10 +80,6 @@ public:
         std::weak_ptr<SqliteStatementCache> statements;
         QString address; // handle schema: the conversation's address
         bool first = true;
-        // The handle-schema flag code a row with neither mark keeps. Taken from the run when the
-        // conversation opens and handed back when it finishes; a reader that reads
-        // conversations out of their list order sets it itself.
-        QString carriedFlag;
         // Handle schema: rows are tested as always, but their texts are not made (the subject
         // is only present or not), for a pass that only counts them and finds their pictures.
         // Set by openConversation.
@@ -110,8 +106,7 @@ public:
     void setOptions(const Options& options) { options_ = options; }
     const Options& options() const { return options_; }
 
-    // Opens read-only and starts a new run (the carried flag codes are reset). Nothing is logged
-    // when it fails.
+    // Opens read-only and starts a new run. Nothing is logged when it fails.
     bool open(const QString& path);
     void close();
     bool isOpen() const { return db_.isOpen(); }
@@ -185,8 +180,4 @@ private:
     std::unique_ptr<SqliteStatement> mmsParts_;
     std::unique_ptr<SqliteStatement> madridFiles_;
     Options options_;
-    // A handle-schema row whose read and sent marks are both clear keeps the code of the row
-    // before it of the same service, across conversations; a run starts from "received".
-    QString lastSmsFlag_;
-    QString lastIMessageFlag_;
 };

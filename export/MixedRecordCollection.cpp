@@ -61,10 +61,6 @@ void MixedRecordCollection::countConversation(MessageDatabaseReader::Service ser
     Source source;
     source.service = service;
     source.entry = entry;
-    // A row with neither mark keeps the code of the row before it in collection order, which
-    // the merge no longer follows: each conversation starts again from the code it was given
-    // here.
-    source.carriedFlag = conversation->carriedFlag;
     qint64 records = 0;
     qint64 rows = 0;
     while (const auto row = reader_.nextRow(*conversation)) {
@@ -108,7 +104,6 @@ std::optional<MessageDatabaseReader::MessageRow> MixedRecordCollection::nextRow(
                 source.exhausted = true;
                 return std::nullopt;
             }
-            source.conversation->carriedFlag = source.carriedFlag;
         }
         while (source.ahead.size() < kReadAhead) {
             std::optional<MessageDatabaseReader::MessageRow> row =

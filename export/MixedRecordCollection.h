@@ -44,7 +44,6 @@ private:
     struct Source {
         MessageDatabaseReader::Service service = MessageDatabaseReader::Service::Sms;
         QStringList entry;
-        QString carriedFlag;
         double firstTime = 0;
         // The pictures count() found, by the ordinal of their row in the conversation (only
         // rows that have any), so that reading again does not look them up again.

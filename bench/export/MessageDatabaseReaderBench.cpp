@@ -26,14 +26,14 @@ bool buildDatabase(const QString& path, int messages) {
     const char* schema =
         "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY, id TEXT, service TEXT);"
         "CREATE TABLE message (ROWID INTEGER PRIMARY KEY, text TEXT, handle_id INTEGER,"
-        " subject TEXT, date INTEGER, is_read INTEGER, is_sent INTEGER);"
+        " subject TEXT, date INTEGER, is_read INTEGER, is_sent INTEGER, is_from_me INTEGER);"
         "CREATE TABLE attachment (ROWID INTEGER PRIMARY KEY, filename TEXT, mime_type TEXT);"
         "CREATE TABLE message_attachment_join (message_id INTEGER, attachment_id INTEGER);"
         "INSERT INTO handle VALUES (1, '+14155550132', 'SMS');"
         "BEGIN;";
     bool ok = sqlite3_exec(db, schema, nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* insert = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO message VALUES (?, ?, 1, NULL, ?, ?, ?)", -1,
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO message VALUES (?, ?, 1, NULL, ?, ?, ?, ?)", -1,
                                   &insert, nullptr) == SQLITE_OK;
     const QByteArray text = QByteArray("A message of ordinary length, about as long as people "
                                        "write when they answer a question in a few words. ")
@@ -45,6 +45,7 @@ bool buildDatabase(const QString& path, int messages) {
         sqlite3_bind_int(insert, 3, 400000000 + i * 60);
         sqlite3_bind_int(insert, 4, i % 2);
         sqlite3_bind_int(insert, 5, 1 - i % 2);
+        sqlite3_bind_int(insert, 6, 1 - i % 2);
         ok = sqlite3_step(insert) == SQLITE_DONE;
         sqlite3_reset(insert);
     }

@@ -1,25 +1,61 @@
 #include "platform/messaging/AddressBookMatcher.h"
 
 #include "platform/contacts/ABAddressBook.h"
+#include "platform/contacts/ContactAddressMatcher.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
+#include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
-QString digitsOf(const QString& number) {
-    QString digits;
-    for (const QChar c : number) {
-        const int value = c.digitValue();
-        if (value >= 0) {
-            digits.append(QChar(u'0' + value));
+// The people with every address of theirs in one matcher, persons in stored order and within a
+// person the e-mail addresses before the phone numbers.
+struct PeopleIndex {
+    explicit PeopleIndex(QList<ABPerson> all) : people(std::move(all)) {
+        QStringList addresses;
+        for (qsizetype p = 0; p < people.size(); ++p) {
+            for (const QStringList* values :
+                 {&people.at(p).emailAddresses(), &people.at(p).phoneNumbers()}) {
+                for (const QString& value : *values) {
+                    addresses.append(value);
+                    personOf.push_back(p);
+                }
+            }
         }
+        matcher = std::make_unique<ContactAddressMatcher>(addresses);
     }
-    return digits;
-}
 
-constexpr qsizetype kShortestSuffixMatch = 7;
+    std::optional<ABPerson> personFor(const QString& email, const QString& number,
+                                      const QString& region) const {
+        QList<qsizetype> found;
+        if (!email.isEmpty() && email.contains(u'@')) {
+            found += matcher->matches(email);
+        }
+        if (!number.isEmpty() && !number.contains(u'@')) {
+            found += matcher->matches(number, region);
+        }
+        if (found.isEmpty()) {
+            return std::nullopt;
+        }
+        std::sort(found.begin(), found.end());
+        for (const qsizetype index : std::as_const(found)) {
+            const ABPerson& person = people.at(personOf[static_cast<std::size_t>(index)]);
+            if (!person.compositeName().isNull()) {
+                return person;
+            }
+        }
+        return people.at(personOf[static_cast<std::size_t>(found.first())]);
+    }
+
+    QList<ABPerson> people;
+    std::vector<qsizetype> personOf;
+    std::unique_ptr<ContactAddressMatcher> matcher;
+};
 
 // The services answer one address at a time, often hundreds in a row while a list loads; the
 // people are read again only when the database file, its access or its location changes.
@@ -29,80 +65,49 @@ struct PeopleCache {
     QDateTime modified;
     qint64 size = -1;
     ABAuthorizationStatus status = ABAuthorizationStatus::NotDetermined;
-    std::optional<QList<ABPerson>> people;
+    std::shared_ptr<const PeopleIndex> index;
 };
 
-std::optional<QList<ABPerson>> readPeople() {
+std::shared_ptr<const PeopleIndex> readPeople() {
     static PeopleCache cache;
     const QString path = ABAddressBook::databasePath();
     const QFileInfo info(path);
     const ABAuthorizationStatus status = ABAddressBook::authorizationStatus();
     std::lock_guard guard(cache.lock);
-    if (cache.people && cache.path == path && cache.modified == info.lastModified() &&
+    if (cache.index && cache.path == path && cache.modified == info.lastModified() &&
         cache.size == info.size() && cache.status == status) {
-        return cache.people;
+        return cache.index;
     }
     const ABAddressBookRef book = ABAddressBook::createWithDatabase(path);
-    cache.people = book ? std::optional(book->copyArrayOfAllPeople()) : std::nullopt;
+    cache.index = book ? std::make_shared<const PeopleIndex>(book->copyArrayOfAllPeople())
+                       : nullptr;
     cache.path = path;
     cache.modified = info.lastModified();
     cache.size = info.size();
     cache.status = status;
-    return cache.people;
+    return cache.index;
 }
 
 } // namespace
 
-bool AddressBookMatcher::emailMatches(const QString& stored, const QString& address) {
-    const QString a = stored.trimmed();
-    return !a.isEmpty() && a.contains(u'@') &&
-           a.compare(address.trimmed(), Qt::CaseInsensitive) == 0;
-}
-
-bool AddressBookMatcher::phoneMatches(const QString& stored, const QString& address) {
-    if (stored.contains(u'@') || address.contains(u'@')) {
-        return false;
-    }
-    const QString a = digitsOf(stored);
-    const QString b = digitsOf(address);
-    if (a.isEmpty() || b.isEmpty()) {
-        return false;
-    }
-    if (a == b) {
-        return true;
-    }
-    const QString& shorter = a.size() < b.size() ? a : b;
-    const QString& longer = a.size() < b.size() ? b : a;
-    return shorter.size() >= kShortestSuffixMatch && longer.endsWith(shorter);
-}
-
 std::optional<ABPerson> AddressBookMatcher::personForAddress(const QList<ABPerson>& people,
                                                              const QString& email,
-                                                             const QString& number) {
-    for (const ABPerson& person : people) {
-        for (const QString& stored : person.emailAddresses()) {
-            if (!email.isEmpty() && emailMatches(stored, email)) {
-                return person;
-            }
-        }
-        for (const QString& stored : person.phoneNumbers()) {
-            if (!number.isEmpty() && phoneMatches(stored, number)) {
-                return person;
-            }
-        }
-    }
-    return std::nullopt;
+                                                             const QString& number,
+                                                             const QString& region) {
+    return PeopleIndex(people).personFor(email, number, region);
 }
 
 std::optional<ABPerson> AddressBookMatcher::personInAddressBook(const QString& email,
-                                                                const QString& number) {
-    const std::optional<QList<ABPerson>> people = allPeople();
-    if (!people) {
+                                                                const QString& number,
+                                                                const QString& region) {
+    const std::shared_ptr<const PeopleIndex> index = readPeople();
+    if (!index) {
         return std::nullopt;
     }
-    return personForAddress(*people, email, number);
+    return index->personFor(email, number, region);
 }
 
 std::optional<QList<ABPerson>> AddressBookMatcher::allPeople() {
-    return readPeople();
+    const std::shared_ptr<const PeopleIndex> index = readPeople();
+    return index ? std::optional(index->people) : std::nullopt;
 }

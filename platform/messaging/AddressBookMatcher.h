@@ -6,21 +6,23 @@
 #include <QString>
 #include <optional>
 
-// How the messaging stand-ins recognise a correspondent in the address book: an e-mail
-// address equal apart from case, or a phone number with the same digits, where a national
-// number also matches its international form (the shorter side needs at least 7 digits).
+// How the messaging stand-ins recognise a correspondent in the address book: by
+// ContactAddressMatcher's rule over every e-mail address and phone number of every person;
+// where several people match, the first with a name, else the first.
 class AddressBookMatcher {
 public:
     AddressBookMatcher() = delete;
 
-    static bool emailMatches(const QString& stored, const QString& address);
-    static bool phoneMatches(const QString& stored, const QString& address);
-    // The first person (in stored order) with a matching e-mail address or phone number.
+    // The person for the address given as e-mail address and as phone number (either may be
+    // empty); region: the one the phone recorded for the number, or empty.
     static std::optional<ABPerson> personForAddress(const QList<ABPerson>& people,
-                                                    const QString& email, const QString& number);
+                                                    const QString& email, const QString& number,
+                                                    const QString& region = {});
     // The people of the device's address book, read again only when its file, location or
     // access changed; nullopt when there is no readable book.
     static std::optional<QList<ABPerson>> allPeople();
-    // personForAddress() against the device's address book; nullopt when it cannot be read.
-    static std::optional<ABPerson> personInAddressBook(const QString& email, const QString& number);
+    // personForAddress() against the device's address book, whose numbers are read once per
+    // reading of the book; nullopt when it cannot be read.
+    static std::optional<ABPerson> personInAddressBook(const QString& email, const QString& number,
+                                                       const QString& region = {});
 };

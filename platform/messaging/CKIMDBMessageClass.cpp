@@ -43,7 +43,7 @@ public:
         db_ = ReadOnlyDatabase::open(dbPath);
         if (db_ == nullptr ||
             sqlite3_prepare_v2(db_,
-                               "SELECT handle.id FROM message JOIN handle "
+                               "SELECT handle.id,handle.country FROM message JOIN handle "
                                "ON handle.ROWID = message.handle_id WHERE message.ROWID = ?",
                                -1, &stmt_, nullptr) != SQLITE_OK) {
             close();
@@ -71,7 +71,18 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-std::optional<QString> handleOfMessage(const QString& dbPath, qint64 recordID) {
+// A handle's address and the region the phone recorded for it (empty when none).
+struct Handle {
+    QString address;
+    QString region;
+};
+
+QString columnText(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+}
+
+std::optional<Handle> handleOfMessage(const QString& dbPath, qint64 recordID) {
     if (dbPath.isEmpty()) {
         return std::nullopt;
     }
@@ -80,15 +91,14 @@ std::optional<QString> handleOfMessage(const QString& dbPath, qint64 recordID) {
     if (!stmt) {
         return std::nullopt;
     }
-    std::optional<QString> address;
+    std::optional<Handle> handle;
     sqlite3_bind_int64(stmt, 1, recordID);
     if (SqliteGuard::step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        address = QString::fromUtf8(text, sqlite3_column_bytes(stmt, 0));
+        handle = Handle{columnText(stmt, 0), columnText(stmt, 1)};
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    return address;
+    return handle;
 }
 
 } // namespace
@@ -98,12 +108,13 @@ QString CKIMDBMessageClass::className() const {
 }
 
 std::shared_ptr<CKIMDBMessage> CKIMDBMessageClass::initWithRecordID(qint64 recordID) const {
-    const std::optional<QString> address = handleOfMessage(messageDatabasePath(), recordID);
-    if (!address) {
+    const std::optional<Handle> handle = handleOfMessage(messageDatabasePath(), recordID);
+    if (!handle) {
         return nullptr;
     }
-    const auto person = AddressBookMatcher::personInAddressBook(*address, *address);
-    return std::make_shared<CKIMDBMessage>(recordID, *address,
+    const auto person =
+        AddressBookMatcher::personInAddressBook(handle->address, handle->address, handle->region);
+    return std::make_shared<CKIMDBMessage>(recordID, handle->address,
                                            person ? person->compositeName() : QString());
 }
 

@@ -11,19 +11,15 @@ IMPersonClass::existingABPersonWithFirstName(const QString& firstName, const QSt
                                              const QString& nickName, const QString& email,
                                              const QString& number) const {
     Q_UNUSED(nickName);
-    const std::optional<QList<ABPerson>> found = AddressBookMatcher::allPeople();
-    if (!found) {
-        return nullptr;
-    }
-    const QList<ABPerson>& people = *found;
     if (!firstName.isEmpty() || !lastName.isEmpty()) {
-        for (const ABPerson& person : people) {
+        const std::optional<QList<ABPerson>> people = AddressBookMatcher::allPeople();
+        for (const ABPerson& person : people.value_or(QList<ABPerson>())) {
             if (person.firstName() == firstName && person.lastName() == lastName) {
                 return std::make_shared<IMPerson>(person.compositeName());
             }
         }
     }
-    const auto person = AddressBookMatcher::personForAddress(people, email, number);
+    const auto person = AddressBookMatcher::personInAddressBook(email, number);
     if (!person) {
         return nullptr;
     }

@@ -124,27 +124,21 @@ TEST_F(MessagingClasses, IMPersonFindsAPersonByEmailOrNumber) {
     EXPECT_EQ(find(QStringLiteral("someone@example.org")), nullptr);
 }
 
-TEST(AddressBookMatcher, ComparesPhoneDigitsAndEmailsWithoutCase) {
-    const struct {
-        const char* stored;
-        const char* address;
-        bool matches;
-    } cases[] = {
-        {"333 1234567", "+393331234567", true},
-        {"(555) 123-4567", "5551234567", true},
-        {"112", "+39112", false},
-        {"1234567", "+11234567", true},
-        {"a@b.example", "A@B.EXAMPLE", true},
-        {"a@b.example", "a@b.examplex", false},
-        {"", "", false},
-        {"3331234567", "a3331234567@x.example", false},
+// Where several people hold the number, one with a name wins over the ones without.
+TEST(AddressBookMatcher, NamedPersonWinsOverNamelessOnesOnOneNumber) {
+    const QList<ABPerson> people{
+        ABPerson(QString(), QString(), {QStringLiteral("033 41 402 86")}, {}),
+        ABPerson(QString(), QString(), {QStringLiteral("+261 33 41 402 86")}, {}),
+        ABPerson(QStringLiteral("Andrea"), QString(), {QStringLiteral("0334140286")}, {}),
+        ABPerson(QStringLiteral("Later"), QString(), {QStringLiteral("334140286")}, {}),
     };
-    for (const auto& c : cases) {
-        const QString stored = QString::fromUtf8(c.stored);
-        const QString address = QString::fromUtf8(c.address);
-        EXPECT_EQ(AddressBookMatcher::phoneMatches(stored, address) ||
-                      AddressBookMatcher::emailMatches(stored, address),
-                  c.matches)
-            << c.stored << " / " << c.address;
-    }
+    const auto person = AddressBookMatcher::personForAddress(
+        people, QStringLiteral("+261334140286"), QStringLiteral("+261334140286"),
+        QStringLiteral("mg"));
+    ASSERT_TRUE(person.has_value());
+    EXPECT_EQ(person->compositeName(), QStringLiteral("Andrea"));
+    const auto nameless = AddressBookMatcher::personForAddress(
+        people.mid(0, 2), QString(), QStringLiteral("0334140286"), QStringLiteral("MG"));
+    ASSERT_TRUE(nameless.has_value());
+    EXPECT_EQ(nameless->phoneNumbers().first(), QStringLiteral("033 41 402 86"));
 }

@@ -202,3 +202,22 @@ TEST(ConversationNameLookup, WithoutAnAddressBookTheBundleIsCalledButNoAccessIsR
     ASSERT_TRUE(waitUntil([&] { return drained; }));
     EXPECT_EQ(phone.asked, 0);
 }
+
+// The list names conversations by the export's rule: national cards name the handles recorded
+// in their region, and a card with a name wins over the nameless ones on its number.
+TEST(ConversationNameLookup, NationalCardsNameTheirHandlesAndNamedCardsWin) {
+    ListPhone phone(QStringLiteral("7.1"), std::nullopt, false);
+    phone.grantAccess();
+    ASSERT_TRUE(TestSandbox::buildDatabase(QStringLiteral("addressbook_national.sql"),
+                                           phone.sandbox.phonePath(kAddressBook)));
+    ASSERT_TRUE(TestSandbox::buildDatabase(
+        QStringLiteral("sms_national.sql"),
+        phone.sandbox.phonePath(QStringLiteral("/var/mobile/Library/SMS/sms.db"))));
+    EXPECT_EQ(phone.lookup.oldGetNameFromAddress(QStringLiteral("+261320000001")),
+              QStringLiteral("Andrea"));
+    EXPECT_EQ(phone.lookup.oldGetNameFromAddress(QStringLiteral("+261334140286")),
+              QStringLiteral("Hery Rakoto"));
+    EXPECT_EQ(phone.lookup.oldGetNameFromAddress(QStringLiteral("+261354140286")),
+              QStringLiteral("261354140286"));
+    ASSERT_TRUE(waitUntil([&] { return ListPhone::logged(QStringLiteral("AB OK")); }));
+}

@@ -59,7 +59,7 @@ struct Phone {
 
 } // namespace
 
-TEST(ExportNameLookup, AddressBookScanMatchesNumbersByDigitsAndEmailsWhole) {
+TEST(ExportNameLookup, AddressBookScanMatchesNumbersAsNumbersAndEmailsWhole) {
     Phone phone(QStringLiteral("7.1.2"));
     ExportNameLookup lookup;
     const struct {
@@ -67,7 +67,8 @@ TEST(ExportNameLookup, AddressBookScanMatchesNumbersByDigitsAndEmailsWhole) {
         QString name;
     } cases[] = {
         {QStringLiteral("+39 333-1234567"), QStringLiteral("Maria Rossi")},
-        {QStringLiteral("1234567"), QStringLiteral("Maria Rossi")},
+        // A number that only ends like Maria's is someone else's.
+        {QStringLiteral("1234567"), QStringLiteral("1234567")},
         {QStringLiteral("maria.rossi@example.it"), QStringLiteral("Maria Rossi")},
         {QStringLiteral("5551234567"), QStringLiteral("Bob Jones")},
         {QStringLiteral("+39 02 8889990"), QStringLiteral("Unknown")},
@@ -278,4 +279,28 @@ TEST(ExportNameLookup, WithoutAccessTheCacheStaysEmptyForTheScreen) {
     EXPECT_EQ(ExportNameLookup().oldGetNameFromAddress(QStringLiteral("+39 333 1234567")),
               QStringLiteral("Maria Rossi"))
         << "a later screen sees the access";
+}
+
+// Cards in national form name the handles the phone recorded in its region, in either form;
+// of several cards on one number, one with a name wins.
+TEST(ExportNameLookup, NationalCardsNameTheirHandlesAndNamedCardsWin) {
+    Phone phone(QStringLiteral("7.1"), false);
+    ASSERT_TRUE(TestSandbox::buildDatabase(QStringLiteral("addressbook_national.sql"),
+                                           phone.sandbox.phonePath(kAddressBook)));
+    ASSERT_TRUE(TestSandbox::buildDatabase(QStringLiteral("sms_national.sql"),
+                                           phone.sandbox.phonePath(kMessages)));
+    ExportNameLookup lookup;
+    const struct {
+        QString address;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("+261320000001"), QStringLiteral("Andrea")},
+        {QStringLiteral("0320000001"), QStringLiteral("Andrea")},
+        {QStringLiteral("+261334140286"), QStringLiteral("Hery Rakoto")},
+        {QStringLiteral("0334140286"), QStringLiteral("Hery Rakoto")},
+        {QStringLiteral("+261354140286"), QStringLiteral("261354140286")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lookup.getName(c.address), c.name) << c.address.toStdString();
+    }
 }

@@ -264,7 +264,7 @@ TEST(MessageDatabaseReader, Generation5MmsWithSubjectAndTextPart) {
     EXPECT_TRUE(rows[1].pictures.isEmpty()) << "folder Parts/6/11 does not exist";
 }
 
-TEST(MessageDatabaseReader, HandleSchemaSmsFlagCodesAndCarriedCode) {
+TEST(MessageDatabaseReader, HandleSchemaSmsFlagCodes) {
     OpenReader r(QStringLiteral("6.1.3"), QStringLiteral("sms6.sql"), streaming(true));
     ASSERT_TRUE(r.opened);
     const auto rows = readSms(r.reader, {{QStringLiteral("1")}});
@@ -273,7 +273,7 @@ TEST(MessageDatabaseReader, HandleSchemaSmsFlagCodesAndCarriedCode) {
                            QStringLiteral("Picture message"), QStringLiteral("Read and sent"),
                            QStringLiteral("Attachment without subject")}));
     EXPECT_EQ(flags(rows),
-              (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("3"),
+              (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("2"),
                            QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("2")}));
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0].row.address, QStringLiteral("+15551230001"));
@@ -301,7 +301,7 @@ TEST(MessageDatabaseReader, MixedRunLooksForSmsPicturesOnlyWithSubject) {
     EXPECT_TRUE(rows[5].pictures.isEmpty());
 }
 
-TEST(MessageDatabaseReader, HandleSchemaIMessageCodesCarryAcrossConversations) {
+TEST(MessageDatabaseReader, HandleSchemaIMessageConversationsWithCodesAndPictures) {
     OpenReader r(QStringLiteral("6.1"), QStringLiteral("sms6.sql"), streaming(true));
     ASSERT_TRUE(r.opened);
     const auto rows = readIMessage(r.reader, {{QStringLiteral("2")}, {QStringLiteral("3")}});
@@ -310,7 +310,7 @@ TEST(MessageDatabaseReader, HandleSchemaIMessageCodesCarryAcrossConversations) {
                            QStringLiteral("iMessage unmarked"),
                            QStringLiteral("First to Anna, unmarked")}));
     EXPECT_EQ(flags(rows), (QStringList{QStringLiteral("12289"), QStringLiteral("36869"),
-                                        QStringLiteral("36869"), QStringLiteral("36869")}));
+                                        QStringLiteral("12289"), QStringLiteral("12289")}));
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_TRUE(rows[3].row.firstInConversation);
     EXPECT_EQ(rows[3].row.address, QStringLiteral("anna@example.com"));
@@ -326,14 +326,34 @@ TEST(MessageDatabaseReader, HandleSchemaIMessageCodesCarryAcrossConversations) {
     EXPECT_TRUE(log.contains(QStringLiteral("iMessage export end")));
 }
 
-TEST(MessageDatabaseReader, UnmarkedFirstRowOfRunCountsAsReceived) {
-    OpenReader r(QStringLiteral("7.1"), QStringLiteral("sms6.sql"));
-    ASSERT_TRUE(r.opened);
-    const auto rows = readIMessage(r.reader, {{QStringLiteral("3")}});
-    EXPECT_EQ(flags(rows), QStringList{QStringLiteral("12289")});
-    const auto sms = readSms(r.reader, {{QStringLiteral("1")}});
-    ASSERT_GE(sms.size(), 3u);
-    EXPECT_EQ(sms[2].row.flag, QStringLiteral("3")) << "SMS codes are carried separately";
+// A row with neither the read nor the sent mark (an unread received message, a sent one that
+// failed) is decided by is_from_me, also right after a conversation that ended with a sent row.
+TEST(MessageDatabaseReader, RowWithNeitherMarkTakesItsDirectionFromIsFromMe) {
+    for (const Reader::Options& options : {streaming(), mixed()}) {
+        SCOPED_TRACE(options.run == Reader::Run::Mixed ? "mixed" : "streaming");
+        MessageDbFixture fixture(QStringLiteral("7.1"), QStringLiteral("sms6.sql"));
+        ASSERT_TRUE(fixture.execute(
+            "DELETE FROM message WHERE handle_id IN (4, 5) OR ROWID = 203;"
+            "INSERT INTO message (ROWID, guid, text, handle_id, service, date, is_from_me,"
+            " is_read, is_sent) VALUES"
+            " (801, 'D-1', 'sent to four', 4, 'SMS', 400010000, 1, 0, 1),"
+            " (802, 'D-2', 'unread from five', 5, 'SMS', 400010100, 0, 0, 0),"
+            " (803, 'D-3', 'failed to five', 5, 'SMS', 400010200, 1, 0, 0),"
+            " (302, 'D-4', 'failed to Anna', 3, 'iMessage', 400002100, 1, 0, 0);"));
+        Reader reader;
+        reader.setOptions(options);
+        ASSERT_TRUE(reader.open(fixture.dbPath));
+        const auto sms = readSms(reader, {{QStringLiteral("4")}, {QStringLiteral("5")}});
+        EXPECT_EQ(flags(sms), (QStringList{QStringLiteral("3"), QStringLiteral("2"),
+                                           QStringLiteral("3")}));
+        const auto iMessage = readIMessage(reader, {{QStringLiteral("2")}, {QStringLiteral("3")}});
+        EXPECT_EQ(texts(iMessage),
+                  (QStringList{QStringLiteral("iMessage in"), QStringLiteral("iMessage out"),
+                               QStringLiteral("First to Anna, unmarked"),
+                               QStringLiteral("failed to Anna")}));
+        EXPECT_EQ(flags(iMessage), (QStringList{QStringLiteral("12289"), QStringLiteral("36869"),
+                                                QStringLiteral("12289"), QStringLiteral("36869")}));
+    }
 }
 
 TEST(MessageDatabaseReader, IdentifiersAreBoundNotWrittenIntoStatements) {
@@ -589,7 +609,7 @@ TEST(MessageDatabaseReader, StreamingRunLogsHandleStatementAndIMessageSteps) {
     const QStringList log = MessageDbFixture::logLines();
     EXPECT_TRUE(log.contains(
         QStringLiteral("DEV:SELECT text,datetime(localseconds(date+978307200),'unixepoch'),"
-                       "is_read,is_sent,date+978307200,rowid,subject FROM message WHERE "
+                       "is_read,is_sent,date+978307200,rowid,subject,is_from_me FROM message WHERE "
                        "localseconds(date+978307200) >= 1378307200 AND "
                        "localseconds(date+978307200) <= 1378310260 AND (message.handle_id = "
                        "? OR handle_id = ?) ORDER BY date ASC")));

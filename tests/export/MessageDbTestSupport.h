@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <sqlite3.h>
 #include <vector>
 
 // A sandbox holding one fixture message database and the fixtures' picture files under its
@@ -39,6 +40,17 @@ struct MessageDbFixture {
             return {};
         }
         return QString::fromLatin1(file.readAll()).split(u'\n');
+    }
+
+    // Runs the statements on the fixture database, outside any reader.
+    bool execute(const char* statements) const {
+        sqlite3* db = nullptr;
+        const bool opened =
+            built && sqlite3_open(QFile::encodeName(dbPath).constData(), &db) == SQLITE_OK;
+        const bool done =
+            opened && sqlite3_exec(db, statements, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return done;
     }
 
     std::unique_ptr<TestSandbox> sandbox;

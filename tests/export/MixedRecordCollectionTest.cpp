@@ -72,16 +72,6 @@ QStringList ids(std::initializer_list<const char*> values) {
     return out;
 }
 
-// Runs the statements on the fixture database, outside the reader.
-bool execute(const QString& path, const char* statements) {
-    sqlite3* db = nullptr;
-    const bool opened = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK;
-    const bool done =
-        opened && sqlite3_exec(db, statements, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return done;
-}
-
 } // namespace
 
 // The merge of the conversations' ordered rows gives exactly the records, counts, pictures and
@@ -125,17 +115,17 @@ TEST(MixedRecordCollection, InterleavesConversationsAndKeepsCollectionOrderForEq
     MessageDbFixture fixture(QStringLiteral("6.1"), QStringLiteral("sms6.sql"));
     ASSERT_TRUE(fixture.built);
     // Minutes after 400010000: SMS with handle 4 at 0, 2 and 3, handle 5 at -1 (neither read nor
-    // sent), iMessage with handle 3 at 1 and 3.
+    // sent, not from me), iMessage with handle 3 at 1 and 3. Handle 4 ends with a sent row.
     const char* rows =
         "DELETE FROM message WHERE handle_id IN (3, 4, 5);"
         "INSERT INTO message (ROWID, guid, text, handle_id, service, date, is_read, is_sent)"
         " VALUES (601, 'X-1', 'sms at ten', 4, 'SMS', 400010000, 1, 0),"
         " (602, 'X-2', 'imessage at ten past one', 3, 'iMessage', 400010060, 1, 0),"
         " (603, 'X-3', 'sms at ten past two', 4, 'SMS', 400010120, 0, 1),"
-        " (604, 'X-4', 'tie sms', 4, 'SMS', 400010180, 1, 0),"
+        " (604, 'X-4', 'tie sms', 4, 'SMS', 400010180, 0, 1),"
         " (605, 'X-5', 'tie imessage', 3, 'iMessage', 400010180, 0, 1),"
         " (606, 'X-6', 'early and unmarked', 5, 'SMS', 400009940, 0, 0);";
-    ASSERT_TRUE(execute(fixture.dbPath, rows));
+    ASSERT_TRUE(fixture.execute(rows));
 
     Reader reader;
     reader.setOptions(mixedWithImages());
@@ -148,11 +138,10 @@ TEST(MixedRecordCollection, InterleavesConversationsAndKeepsCollectionOrderForEq
                            QStringLiteral("imessage at ten past one"),
                            QStringLiteral("sms at ten past two"), QStringLiteral("tie sms"),
                            QStringLiteral("tie imessage")}));
-    // The unmarked row keeps the code the conversation before it in the list left ("received"
-    // from 'tie sms'), although it comes first on the time line.
+    // The unmarked row is a received one, whatever the conversation before it ended with.
     EXPECT_EQ(field(records, "flag"),
               (QStringList{QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("12289"),
-                           QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("36869")}));
+                           QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("36869")}));
     EXPECT_EQ(field(records, "name").first(), QStringLiteral("Name of +15551230003"));
 }
 
@@ -173,7 +162,7 @@ TEST(MixedRecordCollection, CountMatchesTheRecordsForDatesAtTheEndsOfTheDateRang
         " (705, 'E-5', 'before year -4713', 4, 'SMS', -212000000000, 1, 0),"
         " (706, 'E-6', 'text date', 3, 'iMessage', 'soon', 1, 0),"
         " (707, 'E-7', 'no date', 3, 'iMessage', NULL, 1, 0);";
-    ASSERT_TRUE(execute(fixture.dbPath, rows));
+    ASSERT_TRUE(fixture.execute(rows));
 
     const QList<QStringList> gids{ids({"4"})};
     const QList<QStringList> guids{ids({"3"})};

@@ -74,7 +74,7 @@ TEST(StreamingExportRun, RetriesABlockAtTheTopAfterANewPageAndMovesAPictureThatD
         QStringLiteral("text 2 [2013-09-04 15:06:40] Name of +15551230001 SMS received @50"),
         QStringLiteral("text 2 [2013-09-04 15:06:40] Name of +15551230001 SMS received @40"),
         QStringLiteral("text 3 [2013-09-04 15:08:20] Name of +15551230001 SMS sent @50"),
-        QStringLiteral("text 3 [2013-09-04 15:10:00] Name of +15551230001  @60"),
+        QStringLiteral("text 2 [2013-09-04 15:10:00] Name of +15551230001  @60"),
         QStringLiteral("text 2 [2013-09-04 15:11:40] Name of +15551230001 Picture message @70"),
         QStringLiteral("image 1 @80"),
         QStringLiteral("new page"),
