@@ -57,9 +57,13 @@ QString TestSandbox::fixture(const QString& name) {
 }
 
 bool TestSandbox::buildDatabase(const QString& sqlFile, const QString& dbPath) {
+    QFile::remove(dbPath);
+    return runSql(sqlFile, dbPath);
+}
+
+bool TestSandbox::runSql(const QString& sqlFile, const QString& dbPath) {
     const QString sql = QDir::isAbsolutePath(sqlFile) ? sqlFile : fixture(sqlFile);
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
-    QFile::remove(dbPath);
     QProcess p;
     p.setStandardInputFile(sql);
     p.start(QStringLiteral("sqlite3"), {dbPath});

@@ -25,6 +25,8 @@ public:
     static QString fixture(const QString& name);
     // Runs the SQL file (fixtures-relative or absolute) into a new SQLite database at dbPath.
     static bool buildDatabase(const QString& sqlFile, const QString& dbPath);
+    // Runs the SQL file on the database at dbPath, made when missing.
+    static bool runSql(const QString& sqlFile, const QString& dbPath);
 
 private:
     QTemporaryDir dir_;

@@ -206,10 +206,10 @@ TEST(ConversationNameLookup, WithoutAnAddressBookTheBundleIsCalledButNoAccessIsR
 // The list names conversations by the export's rule: national cards name the handles recorded
 // in their region, and a card with a name wins over the nameless ones on its number.
 TEST(ConversationNameLookup, NationalCardsNameTheirHandlesAndNamedCardsWin) {
-    ListPhone phone(QStringLiteral("7.1"), std::nullopt, false);
+    ListPhone phone(QStringLiteral("7.1"), std::nullopt);
     phone.grantAccess();
-    ASSERT_TRUE(TestSandbox::buildDatabase(QStringLiteral("addressbook_national.sql"),
-                                           phone.sandbox.phonePath(kAddressBook)));
+    ASSERT_TRUE(TestSandbox::runSql(QStringLiteral("addressbook_national.sql"),
+                                    phone.sandbox.phonePath(kAddressBook)));
     ASSERT_TRUE(TestSandbox::buildDatabase(
         QStringLiteral("sms_national.sql"),
         phone.sandbox.phonePath(QStringLiteral("/var/mobile/Library/SMS/sms.db"))));

@@ -284,9 +284,9 @@ TEST(ExportNameLookup, WithoutAccessTheCacheStaysEmptyForTheScreen) {
 // Cards in national form name the handles the phone recorded in its region, in either form;
 // of several cards on one number, one with a name wins.
 TEST(ExportNameLookup, NationalCardsNameTheirHandlesAndNamedCardsWin) {
-    Phone phone(QStringLiteral("7.1"), false);
-    ASSERT_TRUE(TestSandbox::buildDatabase(QStringLiteral("addressbook_national.sql"),
-                                           phone.sandbox.phonePath(kAddressBook)));
+    Phone phone(QStringLiteral("7.1"));
+    ASSERT_TRUE(TestSandbox::runSql(QStringLiteral("addressbook_national.sql"),
+                                    phone.sandbox.phonePath(kAddressBook)));
     ASSERT_TRUE(TestSandbox::buildDatabase(QStringLiteral("sms_national.sql"),
                                            phone.sandbox.phonePath(kMessages)));
     ExportNameLookup lookup;
