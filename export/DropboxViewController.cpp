@@ -27,6 +27,7 @@
 #include "support/VelmoraLocalization.h"
 #include "support/VelmoraLogger.h"
 
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QVariantMap>
 
@@ -233,6 +234,8 @@ void DropboxViewController::showTrouble(const QString& detail, const QUrl& manua
         y += height + 6;
     }
     linkField_->setText(manualURL.toString(QUrl::FullyEncoded));
+    // The address reads from its start: the service's host first.
+    linkField_->lineEdit()->setCursorPosition(0);
     linkField_->setHidden(manualURL.isEmpty());
     if (!manualURL.isEmpty()) {
         linkField_->setFrame(QRectF(kTableFrame.x(), y, kTableFrame.width(), 31));
