@@ -136,6 +136,7 @@ void PdfContext::finishPage() {
     pending_.page = writer_->reserve();
     const QByteArray resources = pageResources();
     auto [known, isNew] = resourceObjects_.try_emplace(resources, 0);
+    pending_.newResources.clear();
     if (isNew) {
         known->second = writer_->reserve();
         pending_.newResources = resources;
@@ -177,9 +178,8 @@ QByteArray PdfContext::pageResources() const {
         for (const auto& [alpha, index] : alphaStates_) {
             if (std::find(pageAlphaStates_.begin(), pageAlphaStates_.end(), index) !=
                 pageAlphaStates_.end()) {
-                entries += '/' + objectName('G', index) + "<</ca " +
-                           decimal(alpha.first / 1000.0) + "/CA " +
-                           decimal(alpha.second / 1000.0) + ">>";
+                entries += '/' + objectName('G', index) + "<</ca " + decimal(alpha.first / 1000.0) +
+                           "/CA " + decimal(alpha.second / 1000.0) + ">>";
             }
         }
         entries += ">>";

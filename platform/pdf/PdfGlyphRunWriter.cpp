@@ -97,9 +97,10 @@ bool fitsEntry(QByteArrayView text) {
 // drawn right to left would turn the two letters round, where one character stays as it is.
 QByteArray entryFor(QByteArray text) {
     if (text.size() == 4 && text.startsWith("\xD9\x84") && text[2] == '\xD8') {
-        static constexpr std::pair<char, const char*> kForms[] = {
-            {'\xA2', "\xEF\xBB\xB5"}, {'\xA3', "\xEF\xBB\xB7"},
-            {'\xA5', "\xEF\xBB\xB9"}, {'\xA7', "\xEF\xBB\xBB"}};
+        static constexpr std::pair<char, const char*> kForms[] = {{'\xA2', "\xEF\xBB\xB5"},
+                                                                  {'\xA3', "\xEF\xBB\xB7"},
+                                                                  {'\xA5', "\xEF\xBB\xB9"},
+                                                                  {'\xA7', "\xEF\xBB\xBB"}};
         for (const auto& [alef, form] : kForms) {
             if (text[3] == alef) {
                 return QByteArray(form);
@@ -142,15 +143,18 @@ void PdfGlyphRunWriter::collectClusters(const PdfGlyphRun& run) {
         if (begin >= end) {
             continue;
         }
-        // A mark drawn over the letter before it reads with that letter.
-        const bool mark = std::all_of(run.glyphs.begin() + begin, run.glyphs.begin() + end,
-                                      [](const PdfGlyphRun::Glyph& g) { return g.advance == 0; });
-        if (mark && !clusters_.empty()) {
+        // A mark that a font draws leftwards from the pen's place after its letter (Thai vowels
+        // and tones) would read as a letter of its own after the next one: it reads with its
+        // letter. Marks moved back over their letter read with it already.
+        const bool trailingMark =
+            !run.rightToLeft && std::all_of(run.glyphs.begin() + begin, run.glyphs.begin() + end,
+                                            [](const PdfGlyphRun::Glyph& g) {
+                                                return g.advance == 0 && g.xOffset >= 0;
+                                            });
+        if (trailingMark && !clusters_.empty()) {
             ClusterSpan& before = clusters_.back();
-            const bool adjacent = run.rightToLeft ? end == before.firstGlyph
-                                                  : before.firstGlyph + before.glyphCount == begin;
-            if (adjacent && before.textFrom + before.textLength == textFrom) {
-                before.firstGlyph = std::min(before.firstGlyph, begin);
+            if (before.firstGlyph + before.glyphCount == begin &&
+                before.textFrom + before.textLength == textFrom) {
                 before.glyphCount += end - begin;
                 before.textLength = byte - before.textFrom;
                 continue;
@@ -186,8 +190,8 @@ void PdfGlyphRunWriter::assignTexts(const ClusterSpan& cluster, const PdfGlyphRu
             leftOverOrder = leftOverOrder < 0 ? from : leftOverOrder;
         }
     }
-    const auto unassigned =
-        std::count_if(parts_.begin(), parts_.end(), [](const Part& part) { return part.order < 0; });
+    const auto unassigned = std::count_if(parts_.begin(), parts_.end(),
+                                          [](const Part& part) { return part.order < 0; });
     if (unassigned == 1 && !leftOver.isEmpty()) {
         Part& rest = *std::find_if(parts_.begin(), parts_.end(),
                                    [](const Part& part) { return part.order < 0; });
@@ -228,12 +232,21 @@ void PdfGlyphRunWriter::writeSingle(const ClusterSpan& cluster, const PdfGlyphRu
 void PdfGlyphRunWriter::writeSeveral(const ClusterSpan& cluster, const PdfGlyphRun& run) {
     assignTexts(cluster, run);
     // Glyphs that each stand for their own characters go in the characters' order, so readers
-    // that read glyphs one by one read the letters in order too.
+    // that read glyphs one by one read the letters in order too; unless that order goes back on
+    // the page (a vowel drawn before its consonant): readers of the marked text take its place
+    // from the first and last glyph, so those stay in drawing order.
     const bool ordered =
         std::all_of(parts_.begin(), parts_.end(), [](const Part& part) { return part.order >= 0; });
     if (ordered) {
-        std::stable_sort(parts_.begin(), parts_.end(),
+        auto byCharacter = parts_;
+        std::stable_sort(byCharacter.begin(), byCharacter.end(),
                          [](const Part& a, const Part& b) { return a.order < b.order; });
+        const bool forwards = std::is_sorted(
+            byCharacter.begin(), byCharacter.end(),
+            [&](const Part& a, const Part& b) { return placed_[a.glyph].x < placed_[b.glyph].x; });
+        if (forwards || run.rightToLeft) {
+            parts_ = std::move(byCharacter);
+        }
     }
     QByteArray read;
     // Readers that place letters by where they are drawn split or reorder glyphs that overlap,
