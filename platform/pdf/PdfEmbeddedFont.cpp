@@ -167,6 +167,11 @@ const QByteArray* PdfEmbeddedFont::textOf(unsigned int glyph) const {
     return &texts_[static_cast<std::size_t>(textIndex_[glyph])];
 }
 
+bool PdfEmbeddedFont::readsAs(unsigned int glyph, QByteArrayView text) const {
+    const QByteArray* known = textOf(glyph);
+    return known && sameText(*known, text);
+}
+
 bool PdfEmbeddedFont::standFor(unsigned int glyph, QByteArrayView text) {
     if (glyph >= textIndex_.size()) {
         return false;

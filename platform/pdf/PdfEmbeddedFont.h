@@ -28,6 +28,8 @@ public:
     unsigned int nominalGlyph(char32_t c) const;
     // The text (UTF-8) glyph reads back as, none when it has none yet.
     const QByteArray* textOf(unsigned int glyph) const;
+    // True when glyph reads back as text.
+    bool readsAs(unsigned int glyph, QByteArrayView text) const;
     // Makes glyph read back as text (UTF-8) when it has no text yet or has this one; false when
     // it has another.
     bool standFor(unsigned int glyph, QByteArrayView text);

@@ -73,22 +73,6 @@ QByteArray visibleText(QByteArrayView text) {
     return visible;
 }
 
-// A glyph's text is a character or a few: a plain loop beats a call into the library's compare,
-// which every drawn glyph makes.
-bool sameText(const QByteArray& known, QByteArrayView text) {
-    if (known.size() != text.size()) {
-        return false;
-    }
-    const char* a = known.constData();
-    const char* b = text.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool fitsEntry(QByteArrayView text) {
     return !text.isEmpty() && utf16Length(text) <= kLongestEntry;
 }
@@ -214,15 +198,15 @@ void PdfGlyphRunWriter::writeSingle(const ClusterSpan& cluster, const PdfGlyphRu
     const auto index = static_cast<std::size_t>(cluster.firstGlyph);
     const unsigned int glyph = placed_[index].glyph;
     const QByteArrayView stands(run.text.constData() + cluster.textFrom, cluster.textLength);
-    const QByteArray* known = font_->textOf(glyph);
-    if (!known) {
+    if (!font_->textOf(glyph)) {
         const QByteArray visible = entryFor(visibleText(stands));
         if (fitsEntry(visible)) {
             font_->standFor(glyph, visible);
         }
-        known = font_->textOf(glyph);
     }
-    if (known && sameText(*known, stands)) {
+    // A joined lam-alef's presentation form is those letters to every reader: nothing to mark.
+    if (font_->readsAs(glyph, stands) ||
+        (stands.size() == 4 && font_->readsAs(glyph, entryFor(stands.toByteArray())))) {
         show(placed_[index]);
     } else {
         showMarked({index}, stands);
