@@ -88,8 +88,32 @@ std::shared_ptr<const PeopleIndex> readPeople() {
     return cache.index;
 }
 
+// The people a live Snapshot of this thread holds; absent until its first lookup.
+thread_local int snapshotScopes = 0;
+thread_local std::optional<std::shared_ptr<const PeopleIndex>> snapshotPeople;
+
+// The people as this thread's live Snapshot holds them, else as the book is now.
+std::shared_ptr<const PeopleIndex> currentPeople() {
+    if (snapshotScopes == 0) {
+        return readPeople();
+    }
+    if (!snapshotPeople) {
+        snapshotPeople = readPeople();
+    }
+    return *snapshotPeople;
+}
+
 } // namespace
 
+AddressBookMatcher::Snapshot::Snapshot() {
+    ++snapshotScopes;
+}
+
+AddressBookMatcher::Snapshot::~Snapshot() {
+    if (--snapshotScopes == 0) {
+        snapshotPeople.reset();
+    }
+}
 std::optional<ABPerson> AddressBookMatcher::personForAddress(const QList<ABPerson>& people,
                                                              const QString& email,
                                                              const QString& number,
@@ -100,7 +124,7 @@ std::optional<ABPerson> AddressBookMatcher::personForAddress(const QList<ABPerso
 std::optional<ABPerson> AddressBookMatcher::personInAddressBook(const QString& email,
                                                                 const QString& number,
                                                                 const QString& region) {
-    const std::shared_ptr<const PeopleIndex> index = readPeople();
+    const std::shared_ptr<const PeopleIndex> index = currentPeople();
     if (!index) {
         return std::nullopt;
     }
@@ -108,6 +132,6 @@ std::optional<ABPerson> AddressBookMatcher::personInAddressBook(const QString& e
 }
 
 std::optional<QList<ABPerson>> AddressBookMatcher::allPeople() {
-    const std::shared_ptr<const PeopleIndex> index = readPeople();
+    const std::shared_ptr<const PeopleIndex> index = currentPeople();
     return index ? std::optional(index->people) : std::nullopt;
 }

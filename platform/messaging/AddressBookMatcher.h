@@ -25,4 +25,15 @@ public:
     // reading of the book; nullopt when it cannot be read.
     static std::optional<ABPerson> personInAddressBook(const QString& email, const QString& number,
                                                        const QString& region = {});
+
+    // While one lives, the lookups of its thread take the people as the first of them found
+    // them, without looking at the book's file again: for a list of thousands of conversations,
+    // each named in turn, whose file checks cost more than the names themselves.
+    class Snapshot {
+    public:
+        Snapshot();
+        ~Snapshot();
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+    };
 };
