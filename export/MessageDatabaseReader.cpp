@@ -4,6 +4,7 @@
 #include "export/SqliteStatement.h"
 #include "export/SqliteStatementCache.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/LoggedValue.h"
 #include "platform/foundation/Paths.h"
 #include "support/VelmoraLogger.h"
 
@@ -127,13 +128,15 @@ private:
     SqliteStatement& statement_;
 };
 
+// A value as a log line quotes it.
 QString orNull(const QString& value) {
-    return value.isNull() ? QStringLiteral("(null)") : value;
+    return value.isNull() ? QStringLiteral("(null)") : LoggedValue::shortened(value);
 }
 
 // Addresses reach the log only in part.
 QString logAddress(const QString& address) {
-    return orNull(address).left(static_cast<qsizetype>(address.size() * 3 / 4));
+    return LoggedValue::shortened((address.isNull() ? QStringLiteral("(null)") : address)
+                                      .left(static_cast<qsizetype>(address.size() * 3 / 4)));
 }
 
 void logDev(const QString& line) {

@@ -25,6 +25,11 @@
 
 namespace {
 const QSizeF kMeasureBox(MessagePdfRenderer::kColumnWidth, MessagePdfRenderer::kMeasureHeight);
+// A block's layouts stop once they are taller than the measuring box can tell: a body keeps a
+// second box's worth, so whoever splits it sees lines well past the page. A long message then
+// costs no more memory than a page or two of it.
+constexpr double kHeaderLayoutLimit = MessagePdfRenderer::kMeasureHeight;
+constexpr double kBodyLayoutLimit = 2 * MessagePdfRenderer::kMeasureHeight;
 constexpr double kHeaderGap = 1;
 constexpr double kBodyGap = 2 + 2;
 constexpr double kPictureGap = 2 + 4;
@@ -281,8 +286,9 @@ MessagePdfRenderer::LaidOutBlock MessagePdfRenderer::layOutBlock(const BlockStyl
     if (!lastHeaderLayout_ || lastHeader_ != style.header || lastHeaderFont_ != style.headerFont) {
         lastHeader_ = style.header;
         lastHeaderFont_ = style.headerFont;
-        lastHeaderLayout_ = std::make_shared<const PdfTextLayout>(
-            style.header, style.headerFont, kColumnWidth, PdfTextAlignment::Left);
+        lastHeaderLayout_ =
+            std::make_shared<const PdfTextLayout>(style.header, style.headerFont, kColumnWidth,
+                                                  PdfTextAlignment::Left, true, kHeaderLayoutLimit);
     }
     return LaidOutBlock{style.header,
                         style.headerFont,
@@ -290,7 +296,8 @@ MessagePdfRenderer::LaidOutBlock MessagePdfRenderer::layOutBlock(const BlockStyl
                         font,
                         alignment,
                         lastHeaderLayout_,
-                        std::make_shared<const PdfTextLayout>(body, font, kColumnWidth, alignment)};
+                        std::make_shared<const PdfTextLayout>(body, font, kColumnWidth, alignment,
+                                                              true, kBodyLayoutLimit)};
 }
 
 void MessagePdfRenderer::keepForNextPage(LaidOutBlock block) {
@@ -307,13 +314,13 @@ float MessagePdfRenderer::drawAcrossPages(const BlockStyle& style, const QString
     y = static_cast<float>(y + headerHeight + kHeaderGap);
 
     // Lines break at word boundaries, and inside a word only when it is wider than the column.
-    const PdfTextLayout layout(body, font, kColumnWidth, alignment);
-    const std::size_t lineCount = layout.lines().size();
-    std::size_t line = 0;
-    while (line < lineCount) {
+    // The layout holds a page of lines at a time: the next page's come as this one's are drawn.
+    PdfTextLayout layout(body, font, kColumnWidth, alignment, true, kBottomLimit - y);
+    while (!layout.lines().empty()) {
+        const std::size_t lineCount = layout.lines().size();
         std::size_t count = 0;
-        while (line + count < lineCount &&
-               y + layout.heightOfLines(line, count + 1) + kBodyGap < kBottomLimit) {
+        while (count < lineCount &&
+               y + layout.heightOfLines(0, count + 1) + kBodyGap < kBottomLimit) {
             ++count;
         }
         if (count == 0 && y <= kFirstY) {
@@ -323,12 +330,12 @@ float MessagePdfRenderer::drawAcrossPages(const BlockStyle& style, const QString
             if (style.bodyColor) {
                 context_.setFillColor(*style.bodyColor);
             }
-            const double height = layout.heightOfLines(line, count);
-            context_.drawTextLayout(layout, QPointF(kColumnX, y), line, count);
+            const double height = layout.heightOfLines(0, count);
+            context_.drawTextLayout(layout, QPointF(kColumnX, y), 0, count);
             y = static_cast<float>(y + height);
-            line += count;
         }
-        if (line < lineCount) {
+        layout.advance(count, kBottomLimit - kFirstY);
+        if (!layout.lines().empty()) {
             breakPage(pageBreak);
             y = kFirstY;
         }

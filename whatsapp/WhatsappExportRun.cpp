@@ -2,6 +2,7 @@
 
 #include "export/ExportFileNames.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/LoggedValue.h"
 #include "platform/pdf/PdfFont.h"
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
@@ -86,7 +87,7 @@ bool WhatsappExportRun::run(const Request& request) {
     QHash<QString, int> keys;
     try {
         for (const QString& jid : request.jids) {
-            VelmoraLogger::log(QStringLiteral("checking messages for %1").arg(jid), Severity::Dev);
+            VelmoraLogger::log(QStringLiteral("checking messages for %1").arg(LoggedValue::shortened(jid)), Severity::Dev);
             const int key = reader_.chatKey(jid);
             keys.insert(jid, key);
             renderer_.setTotalMessages(renderer_.totalMessages() +
@@ -101,7 +102,7 @@ bool WhatsappExportRun::run(const Request& request) {
 
     if (!request.jids.isEmpty()) {
         for (const QString& jid : request.jids) {
-            VelmoraLogger::log(QStringLiteral("Loading messages for GUID:%1").arg(jid),
+            VelmoraLogger::log(QStringLiteral("Loading messages for GUID:%1").arg(LoggedValue::shortened(jid)),
                                Severity::Info);
             const int key = keys.contains(jid) ? keys.value(jid) : reader_.chatKey(jid);
             bool introduced = false;

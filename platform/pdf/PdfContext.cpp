@@ -397,9 +397,9 @@ void PdfContext::drawText(const QString& text, const QRectF& rect, const QFont& 
     if (!pageOpen_) {
         return;
     }
-    const PdfTextLayout layout(text, font, rect.width(), alignment);
     // Lines may overhang the box by a rounding error of the measured height.
     const qreal room = rect.height() + 0.5;
+    const PdfTextLayout layout(text, font, rect.width(), alignment, true, room);
     std::size_t count = 0;
     while (count < layout.lines().size() &&
            layout.lines()[count].top + layout.lines()[count].height <= room) {
