@@ -11,6 +11,12 @@ namespace {
 constexpr float kNewPage = MessagePdfRenderer::kFirstY;
 // Pictures decoded ahead at most: enough to keep the helper busy, few enough to bound memory.
 constexpr int kPicturesAhead = 8;
+// Rows wait for their pictures only while their texts together stay this short.
+constexpr qsizetype kQueuedCharacters = 1 << 20;
+
+qsizetype charactersOf(const MessageDatabaseReader::MessageRow& row) {
+    return row.text.size() + row.subject.size() + row.address.size();
+}
 } // namespace
 
 StreamingExportRun::StreamingExportRun(MessagePdfRenderer& renderer, MessageDatabaseReader& reader,
@@ -42,6 +48,7 @@ bool StreamingExportRun::run(const Request& request) {
     renderer_.setTotalMessages(reader_.countMessages(request.gids, request.guids));
 
     queue_.clear();
+    queuedCharacters_ = 0;
     held_.clear();
     decoder_ = lookAhead_ > 0 ? std::make_unique<PictureDecodeAhead>(kPicturesAhead) : nullptr;
     {
@@ -85,8 +92,10 @@ void StreamingExportRun::rowRead(const MessageDatabaseReader::MessageRow& row, b
     for (const auto& picture : queued.pictures) {
         queued.decodes.append(decoder_->request(picture.localPath));
     }
+    queuedCharacters_ += charactersOf(row);
     queue_.push_back(std::move(queued));
-    if (static_cast<int>(queue_.size()) >= lookAhead_) {
+    while (!queue_.empty() && (static_cast<int>(queue_.size()) >= lookAhead_ ||
+                               queuedCharacters_ > kQueuedCharacters)) {
         drawOldest();
     }
 }
@@ -94,6 +103,7 @@ void StreamingExportRun::rowRead(const MessageDatabaseReader::MessageRow& row, b
 void StreamingExportRun::drawOldest() {
     QueuedRow queued = std::move(queue_.front());
     queue_.pop_front();
+    queuedCharacters_ -= charactersOf(queued.row);
     // Drawing logs as it goes: everything the reader logged after this row is still held.
     VelmoraLogger::CaptureScope drawing(nullptr);
     drawRow(queued);

@@ -332,7 +332,7 @@ PdfTextLayout::~PdfTextLayout() = default;
 void PdfTextLayout::layOutUntil(qreal heightLimit) {
     const std::size_t known = lines_.empty() ? 0 : lines_.size() - 1;
     while (sourceNext_ < source_.size() &&
-           (heightLimit < 0 || lines_.empty() ||
+           (lines_.empty() ||
             lines_.back().top + lines_.back().height - lines_.front().top <= heightLimit)) {
         next_ = layOutWindow(next_);
     }

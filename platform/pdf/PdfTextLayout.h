@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -38,7 +39,7 @@ public:
     PdfTextLayout(const PdfTextLayout&) = delete;
     PdfTextLayout& operator=(const PdfTextLayout&) = delete;
 
-    static constexpr qreal kWholeText = -1;
+    static constexpr qreal kWholeText = std::numeric_limits<qreal>::infinity();
 
     // The text as laid out (line breaks normalised, characters no font has replaced); under a
     // height limit, the text of the lines laid out so far may be all it holds yet.
@@ -73,7 +74,7 @@ private:
         qreal x = 0;                   // alignment offset within the layout width
     };
 
-    // Lays out windows until the lines held are taller than heightLimit (a negative one: all).
+    // Lays out windows until the lines held are taller than heightLimit (at least one window).
     void layOutUntil(qreal heightLimit);
     // Lays out the text from start on, a window of it at most; gives where the next window starts.
     qsizetype layOutWindow(qsizetype start);
