@@ -1,6 +1,6 @@
 #include "platform/pdf/PdfContext.h"
 
-#include "platform/foundation/FileManager.h"
+#include "platform/foundation/UnfinishedFiles.h"
 #include "platform/pdf/JpegHeader.h"
 #include "platform/pdf/PdfContentStream.h"
 #include "platform/pdf/PdfEmbeddedFont.h"
@@ -61,9 +61,11 @@ struct PdfContext::EndingFile {
     std::vector<int> pictures;
     std::vector<std::unique_ptr<PdfEmbeddedFont>> fonts;
     std::map<std::pair<int, int>, int> alphaStates;
+    // False for a file dropped unfinished: it is closed and removed instead of written.
+    bool keep = true;
 
-    // Writes the rest of the file and closes it; gives why it could not be written whole, or
-    // nothing.
+    // Writes the rest of the file, closes it and puts it in place under its name; gives why it
+    // could not be written whole, or nothing.
     QString write();
 };
 
@@ -77,16 +79,19 @@ bool PdfContext::begin(const QString& path) {
     if (writer_) {
         end();
     }
-    const int fd = FileManager::createFileForWriting(path);
-    auto file = std::make_unique<QFile>(path);
+    // The file is written under a temporary name and only appears under its own once whole.
+    const int fd = UnfinishedFiles::create(path);
+    auto file = std::make_unique<QFile>(UnfinishedFiles::temporaryPath(path));
     if (fd < 0 || !file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0) {
             ::close(fd);
+            UnfinishedFiles::discard(path);
         }
         return false;
     }
     auto writer = std::make_unique<PdfObjectWriter>(file.get());
     if (!writer->begin()) {
+        UnfinishedFiles::discard(path);
         return false;
     }
     file_ = std::move(file);
@@ -173,6 +178,14 @@ bool PdfContext::end() {
 // drawing of the next file; everything of the file goes with it, and what stays here is only
 // what this thread's fonts hold.
 void PdfContext::endInBackground(FileWritten written) {
+    finishFile(std::move(written), true);
+}
+
+void PdfContext::discard() {
+    finishFile({}, false);
+}
+
+void PdfContext::finishFile(FileWritten written, bool keep) {
     if (!writer_) {
         return;
     }
@@ -192,6 +205,7 @@ void PdfContext::endInBackground(FileWritten written) {
     ending->pictures = std::exchange(pictures_, {});
     ending->fonts = std::exchange(fonts_, {});
     ending->alphaStates = std::exchange(alphaStates_, {});
+    ending->keep = keep;
     runWriter_.reset();
     content_.reset();
     fontUses_.clear();
@@ -213,6 +227,14 @@ void PdfContext::waitForFiles() {
 }
 
 QString PdfContext::EndingFile::write() {
+    if (!keep) {
+        if (pending.deflated.valid()) {
+            pending.deflated.wait();
+        }
+        file->close();
+        UnfinishedFiles::discard(path);
+        return QStringLiteral("it was dropped unfinished");
+    }
     writePage(*writer, pending, pageTree, resources);
     for (const auto& font : fonts) {
         font->write(*writer);
@@ -262,6 +284,11 @@ QString PdfContext::EndingFile::write() {
     file->close();
     if (error.isEmpty() && file->error() != QFileDevice::NoError) {
         error = file->errorString();
+    }
+    if (!error.isEmpty()) {
+        UnfinishedFiles::discard(path);
+    } else {
+        UnfinishedFiles::complete(path, &error);
     }
     return error;
 }
