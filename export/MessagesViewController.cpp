@@ -270,27 +270,29 @@ void MessagesViewController::startGeneration() {
 
     switchStates_ = {mixChronologically->isOn(), exportImages->isOn(), zipCompress->isOn()};
     renderer_->setProgressHandler([this](float fraction) { updateProgressBar(fraction); });
-    listAsRunning(true);
+    listAsRunning(this, true);
     try {
         // The worker keeps the screen alive until it returns and lets it go on the interface
         // thread, where its views belong.
         BackgroundThread::start([screen = self()]() mutable {
             screen->loadMessagesForAddress();
-            screen->listAsRunning(false);
+            const MessagesViewController* done = screen.get();
             MainQueue::async([released = std::move(screen)]() mutable { released.reset(); });
+            // Only now: a quitting application lets the screen go before its views do.
+            listAsRunning(done, false);
         });
     } catch (const std::exception& e) {
-        listAsRunning(false);
+        listAsRunning(this, false);
         VelmoraLogger::log(QString::fromLocal8Bit(e.what()), Severity::Critical);
     }
 }
 
-void MessagesViewController::listAsRunning(bool running) {
+void MessagesViewController::listAsRunning(const MessagesViewController* screen, bool running) {
     RunningExports& exports = runningExports();
     std::lock_guard guard(exports.lock);
-    std::erase(exports.screens, this);
+    std::erase(exports.screens, screen);
     if (running) {
-        exports.screens.push_back(this);
+        exports.screens.push_back(const_cast<MessagesViewController*>(screen));
     }
 }
 
@@ -320,6 +322,8 @@ void MessagesViewController::interruptRunningExports() {
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    // The screens the workers let go of are released while their views still stand.
+    QCoreApplication::processEvents();
     // What a worker still writes goes now, and no file is begun any more.
     QStringList removed = UnfinishedFiles::abandonAll();
     for (const auto& screen : stopped) {

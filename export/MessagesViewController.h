@@ -180,8 +180,9 @@ protected:
     };
 
     std::shared_ptr<MessagesViewController> self();
-    // Lists the screen among those whose worker runs, or takes it off.
-    void listAsRunning(bool running);
+    // Lists a screen among those whose worker runs, or takes it off (the screen itself is not
+    // touched: it may be gone by then).
+    static void listAsRunning(const MessagesViewController* screen, bool running);
     static QString translation(const QString& key);
     // The end steps of a run, on the worker: report text, the flag, the spinner, the zip, the
     // "Send" button, the elapsed time and the delivery sheet, the interface steps handed to the

@@ -55,16 +55,29 @@ public:
     QString name() const { return name_; }
     // A left click at a point of the screen (the window lies at its top left corner).
     bool click(int x, int y) const {
+        return xdotool(
+            {s("mousemove"), QString::number(x), QString::number(y), s("click"), s("1")});
+    }
+    // Waits until a window of that name is shown.
+    bool waitForWindow(const QString& title) const {
+        return waitUntil(
+            [&] {
+                return xdotool({s("search"), s("--onlyvisible"), s("--name"), title});
+            },
+            20000);
+    }
+
+private:
+    bool xdotool(const QStringList& arguments) const {
         QProcess xdotool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(s("DISPLAY"), name_);
         xdotool.setProcessEnvironment(environment);
-        xdotool.start(s("xdotool"),
-                      {s("mousemove"), QString::number(x), QString::number(y), s("click"), s("1")});
-        return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
+        xdotool.start(s("xdotool"), arguments);
+        return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit &&
+               xdotool.exitCode() == 0;
     }
 
-private:
     QProcess server_;
     QString name_;
 };
@@ -130,14 +143,21 @@ TEST(InterruptedExport, ATerminationSignalDuringARunLeavesNoHalfWrittenFile) {
     const auto shows = [&](const char* line) {
         return waitUntil([&] { return log().contains(s(line)); }, 20000);
     };
-    ASSERT_TRUE(shows("applicationDidFinishLaunching")) << program.readAll().toStdString();
-    // Welcome: "SMS-iMessage"; the list: its first conversation, then "Go on"; the export
-    // screen: "Generate".
+    ASSERT_TRUE(display.waitForWindow(s("Papyrant"))) << program.readAll().toStdString();
+    // Welcome: "SMS-iMessage"; the list (which makes the data folder): its first conversation,
+    // then "Go on"; the export screen: "Generate".
+    // Each screen slides in before it takes clicks.
+    const auto settle = [] {
+        waitUntil([] { return false; }, 1500);
+    };
     ASSERT_TRUE(display.click(70, 165));
     ASSERT_TRUE(shows("numerOfRowsInSection"));
+    settle();
     ASSERT_TRUE(display.click(150, 150));
+    settle();
     ASSERT_TRUE(display.click(287, 42));
     ASSERT_TRUE(shows("FasterMessagesViewController didLoad"));
+    settle();
     ASSERT_TRUE(display.click(160, 390));
     // Once the first file is out, the next one is being written.
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + s("/message-0.pdf")); }, 30000))

@@ -28,12 +28,6 @@ const char* const kTextAroundOnePicture =
     "  'image/jpeg');"
     "INSERT INTO message_attachment_join VALUES (9001, 9001);";
 
-// 600 more SMS in the group conversation (handle 4): a run long enough to be cut short.
-const char* const kBulkSms =
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-    "INSERT INTO message (guid, text, handle_id, service, date, is_read) "
-    "SELECT 'bulk-' || i, 'Bulk message number ' || i, 4, 'SMS', 400005000 + i, 1 FROM n;";
-
 class ExportRunStop : public ExportScreenFixture {
 protected:
     void TearDown() override {

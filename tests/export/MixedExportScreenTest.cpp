@@ -126,9 +126,7 @@ TEST_F(MixedExportScreen, EmptyRangeWritesNoFileAndSaysSoWithGenerateUsableAgain
 TEST_F(MixedExportScreen, TheScreenAndTheSheetCountTheSameMessages) {
     useDevice(s("6.1"), s("sms6.sql"), {{s("exportImages"), s("1")}, {s("zipCompress"), s("1")}});
     // 600 more SMS in the group conversation, so that the run reports progress while it draws.
-    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-            "INSERT INTO message (guid, text, handle_id, service, date, is_read) "
-            "SELECT 'bulk-' || i, 'Bulk message number ' || i, 4, 'SMS', 400005000 + i, 1 FROM n;");
+    execute(kBulkSms);
     // Handle 2's iMessage 201 carries two pictures: 605 messages make 607 records.
     presentMixed({{s("4"), s("5")}}, {{s("2")}});
     ASSERT_TRUE(UserInput::tap(*screen->generateButton()));
