@@ -94,11 +94,18 @@ bool QuorvelApplication::handleOpenURL(Application*, const QUrl& url) {
         VelmoraLogger::log(urlText, Severity::Critical);
         return true;
     }
-    if (!session->isLinked()) {
+    if (session->isLinked()) {
+        startWaitingUpload();
+    } else if (!session->isLinking()) {
         VelmoraLogger::log(urlText, Severity::Critical);
         VelmoraLogger::log(QStringLiteral("Cannot link dropbox"), Severity::Critical);
-        return true;
     }
+    // While the answer is checked with the service the screen waits; sessionDidLink or
+    // sessionLinkDidFail follows.
+    return true;
+}
+
+void QuorvelApplication::startWaitingUpload() {
     VelmoraLogger::log(QStringLiteral("App linked successfully!"), Severity::Info);
     const std::shared_ptr<ViewController> waiting = dbViewController_;
     if (auto* uploader = dynamic_cast<UploadStarter*>(waiting.get())) {
@@ -107,7 +114,22 @@ bool QuorvelApplication::handleOpenURL(Application*, const QUrl& url) {
         VelmoraLogger::log(QStringLiteral("NO DBVIEWCONTROLLER"), Severity::Critical);
     }
     dbViewController_.reset();
-    return true;
+}
+
+void QuorvelApplication::sessionDidLink(CloudSession* session) {
+    if (session == CloudSession::sharedSession().get() && session->isLinked()) {
+        startWaitingUpload();
+    }
+}
+
+void QuorvelApplication::sessionLinkDidFail(CloudSession* session, const QString& reason) {
+    if (session != CloudSession::sharedSession().get()) {
+        return;
+    }
+    VelmoraLogger::log(QStringLiteral("Cannot link dropbox: ") + reason, Severity::Critical);
+    if (auto* uploader = dynamic_cast<UploadStarter*>(dbViewController_.get())) {
+        uploader->linkFailed(reason);
+    }
 }
 
 void QuorvelApplication::sessionDidReceiveAuthorizationFailure(CloudSession*, const QString&) {
@@ -120,7 +142,11 @@ void QuorvelApplication::sessionDidReceiveAuthorizationFailure(CloudSession*, co
 void QuorvelApplication::didDismissWithButtonIndex(AlertView* alertView, int buttonIndex) {
     if (alertView != nullptr && buttonIndex != alertView->cancelButtonIndex() &&
         alertView->title() == QStringLiteral("Dropbox Session Ended")) {
-        CloudSession::sharedSession()->link();
+        if (auto* uploader = dynamic_cast<UploadStarter*>(dbViewController_.get())) {
+            uploader->relink();
+        } else {
+            CloudSession::sharedSession()->link();
+        }
     }
 }
 

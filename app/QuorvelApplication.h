@@ -37,9 +37,14 @@ public:
     bool handleOpenURL(Application* application, const QUrl& url) override;
     void sessionDidReceiveAuthorizationFailure(CloudSession* session,
                                                const QString& userId) override;
+    // How a link whose answer was being checked ended: the waiting upload screen starts, or
+    // hears why not.
+    void sessionDidLink(CloudSession* session) override;
+    void sessionLinkDidFail(CloudSession* session, const QString& reason) override;
     void networkRequestStarted() override;
     void networkRequestStopped() override;
-    // The ended-session alert: "Relink" links the shared session again.
+    // The ended-session alert: "Relink" links the shared session again, through the waiting
+    // upload screen when there is one (so it shows how the link goes).
     void didDismissWithButtonIndex(AlertView* alertView, int buttonIndex) override;
 
     std::shared_ptr<Window> window() const { return window_; }
@@ -56,6 +61,7 @@ public:
 
 private:
     QString consensusPath() const;
+    void startWaitingUpload();
 
     std::shared_ptr<Window> window_;
     std::shared_ptr<WelcomeViewController> viewController_;

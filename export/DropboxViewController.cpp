@@ -1,6 +1,7 @@
 #include "export/DropboxViewController.h"
 
 #include "export/TimerDismisser.h"
+#include "export/UploadScreenHolder.h"
 #include "platform/cloud/CloudSessionDelegate.h"
 #include "platform/cloud/DropboxSession.h"
 #include "platform/cloud/DropboxSettings.h"
@@ -21,16 +22,26 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "support/VelmoraLocalization.h"
 #include "support/VelmoraLogger.h"
 
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QVariantMap>
 
 namespace {
 const QString kUploadFileCell = QStringLiteral("UploadFileCell");
 constexpr int kProgressTag = 1;
+const QRectF kStatusFrame(10, 70, 300, 40);
+const QRectF kTableFrame(10, 100, 300, 380);
+constexpr double kLargestStatusFont = 17;
+constexpr double kSmallestStatusFont = 11;
+
+UploadScreenHolder* holder() {
+    return dynamic_cast<UploadScreenHolder*>(Application::sharedApplication());
+}
 
 bool onlyLettersAndDigits(const QString& text) {
     for (const QChar c : text) {
@@ -73,10 +84,11 @@ void DropboxViewController::loadView() {
     root->setBackgroundColor(Color::whiteColor());
     setView(root);
 
-    reportLabel_ = std::make_shared<Label>(QRectF(10, 70, 300, 40));
+    reportLabel_ = std::make_shared<Label>(kStatusFrame);
     reportLabel_->setTextAlignment(TextAlignment::Center);
-    reportLabel_->setText(QStringLiteral("Authenticating to Dropbox"));
+    reportLabel_->setNumberOfLines(0);
     root->addSubview(reportLabel_);
+    setStatus(QStringLiteral("Authenticating to Dropbox"));
 
     titleBar_ = std::make_shared<NavigationBar>(QRectF(0, 20, 320, 44));
     auto item = std::make_shared<NavigationItem>(QStringLiteral("Upload to Dropbox"));
@@ -88,11 +100,28 @@ void DropboxViewController::loadView() {
         VelmoraLocalization::sharedInstance()->translationFor(QStringLiteral("Cancel")),
         BarButtonItemStyle::Done, this, &DropboxViewController::dismissMe));
 
-    theTableView_ = std::make_shared<TableView>(QRectF(10, 100, 300, 380), TableViewStyle::Grouped);
+    theTableView_ = std::make_shared<TableView>(kTableFrame, TableViewStyle::Grouped);
     theTableView_->setDelegate(this);
     theTableView_->setDataSource(this);
     theTableView_->setBackgroundColor(Color::whiteColor());
     root->addSubview(theTableView_);
+
+    detailLabel_ = std::make_shared<Label>();
+    detailLabel_->setFont(Font::systemFontOfSize(13));
+    detailLabel_->setTextColor(Color::darkGrayColor());
+    detailLabel_->setTextAlignment(TextAlignment::Center);
+    detailLabel_->setNumberOfLines(0);
+    detailLabel_->setHidden(true);
+    root->addSubview(detailLabel_);
+    linkField_ = std::make_shared<TextField>();
+    linkField_->setBorderStyle(TextBorderStyle::RoundedRect);
+    linkField_->setFont(Font::systemFontOfSize(12));
+    linkField_->setEditable(false);
+    linkField_->setHidden(true);
+    root->addSubview(linkField_);
+    relinkButton_ =
+        std::make_shared<BarButtonItem>(QStringLiteral("Relink"), BarButtonItemStyle::Bordered,
+                                        this, &DropboxViewController::relink);
 
     const DropboxSettings settings = DropboxSettings::current();
     const QString accessRoot = DropboxSession::kRootAppFolder;
@@ -150,14 +179,89 @@ void DropboxViewController::viewDidLoad() {
         setStatus(QStringLiteral("There is nothing to upload"));
         return;
     }
-    const std::shared_ptr<CloudSession> session = CloudSession::sharedSession();
-    if (!session->isLinked()) {
-        if (!session->link()) {
-            setStatus(QStringLiteral("Could not start linking to Dropbox"));
-        }
+    if (!CloudSession::sharedSession()->isLinked()) {
+        beginLink();
         return;
     }
     startUploading();
+}
+
+void DropboxViewController::beginLink() {
+    waitForLink(true);
+    showTrouble(QString(), QUrl(), false);
+    setStatus(QStringLiteral("Authenticating to Dropbox"));
+    const std::shared_ptr<CloudSession> session = CloudSession::sharedSession();
+    if (!session->link()) {
+        setStatus(QStringLiteral("Could not start linking to Dropbox"));
+        showTrouble(
+            (session->linkFailure() + QStringLiteral(" Press Relink to try again.")).trimmed(),
+            QUrl(), true);
+        return;
+    }
+    const QUrl manual = session->manualAuthorizationURL();
+    if (!manual.isEmpty()) {
+        setStatus(QStringLiteral("The browser could not be opened"));
+        showTrouble(QStringLiteral("Open this address in a browser to link your Dropbox "
+                                   "account; the upload starts when Dropbox answers."),
+                    manual, false);
+    }
+}
+
+void DropboxViewController::waitForLink(bool waiting) {
+    UploadScreenHolder* application = holder();
+    if (application == nullptr) {
+        return;
+    }
+    if (waiting) {
+        application->setDbViewController(shared_from_this());
+    } else if (application->dbViewController().get() == this) {
+        application->setDbViewController(nullptr);
+    }
+}
+
+void DropboxViewController::showTrouble(const QString& detail, const QUrl& manualURL,
+                                        bool offerRelink) {
+    if (!detailLabel_) {
+        return;
+    }
+    const bool shown = !detail.isEmpty();
+    double y = kStatusFrame.bottom() + 2;
+    detailLabel_->setText(detail);
+    detailLabel_->setHidden(!shown);
+    if (shown) {
+        const double height = detailLabel_->sizeThatFits(QSizeF(kTableFrame.width(), 0)).height();
+        detailLabel_->setFrame(QRectF(kTableFrame.x(), y, kTableFrame.width(), height));
+        y += height + 6;
+    }
+    linkField_->setText(manualURL.toString(QUrl::FullyEncoded));
+    // The address reads from its start: the service's host first.
+    linkField_->lineEdit()->setCursorPosition(0);
+    linkField_->setHidden(manualURL.isEmpty());
+    if (!manualURL.isEmpty()) {
+        linkField_->setFrame(QRectF(kTableFrame.x(), y, kTableFrame.width(), 31));
+        y += 31 + 6;
+    }
+    theTableView_->setFrame(
+        shown ? QRectF(kTableFrame.x(), y, kTableFrame.width(), kTableFrame.bottom() - y)
+              : kTableFrame);
+    if (auto item = titleBar_->topItem()) {
+        item->setRightBarButtonItem(offerRelink ? relinkButton_ : nullptr);
+    }
+}
+
+void DropboxViewController::linkFailed(const QString& reason) {
+    if (closed_ || uploading_) {
+        return;
+    }
+    setStatus(QStringLiteral("Linking to Dropbox failed"));
+    showTrouble(reason + QStringLiteral(" Press Relink to try again."), QUrl(), true);
+}
+
+void DropboxViewController::relink() {
+    if (closed_ || uploading_ || files_.isEmpty()) {
+        return;
+    }
+    beginLink();
 }
 
 bool DropboxViewController::shouldAutorotateToInterfaceOrientation(
@@ -175,8 +279,17 @@ DropboxUploadClient* DropboxViewController::restClient() {
 }
 
 void DropboxViewController::setStatus(const QString& text) {
-    if (reportLabel_) {
-        reportLabel_->setText(text);
+    if (!reportLabel_) {
+        return;
+    }
+    reportLabel_->setText(text);
+    // The largest size at which the whole text fits the status row.
+    for (double size = kLargestStatusFont; size >= kSmallestStatusFont; --size) {
+        reportLabel_->setFont(Font::systemFontOfSize(size));
+        if (reportLabel_->sizeThatFits(QSizeF(kStatusFrame.width(), 0)).height() <=
+            kStatusFrame.height()) {
+            break;
+        }
     }
 }
 
@@ -187,13 +300,18 @@ void DropboxViewController::uploadFileAt(qsizetype index) {
 }
 
 void DropboxViewController::startUploading() {
+    if (closed_) {
+        return;
+    }
     if (files_.isEmpty()) {
         setStatus(QStringLiteral("There is nothing to upload"));
         return;
     }
-    if (uploading_) {
+    const auto total = static_cast<int>(files_.size());
+    if (uploading_ || alreadyUploaded_ >= total) {
         return;
     }
+    showTrouble(QString(), QUrl(), false);
     uploading_ = true;
     shouldStop_ = false;
     if (uploadZIP_) {
@@ -205,10 +323,12 @@ void DropboxViewController::startUploading() {
             QStringLiteral("%1/%2.zip").arg(VelmoraLogger::docsPath(), fileName_));
         return;
     }
+    // After a new link the sequence goes on where the refused upload stopped.
+    const auto next = static_cast<qsizetype>(alreadyUploaded_);
     VelmoraLogger::log(QStringLiteral("Going to upload pdfs file"), Severity::Info);
-    VelmoraLogger::log(files_.first(), Severity::Dev);
-    setStatus(QString::asprintf("Uploading %d of %d", 1, static_cast<int>(files_.size())));
-    uploadFileAt(0);
+    VelmoraLogger::log(files_.at(next), Severity::Dev);
+    setStatus(QString::asprintf("Uploading %d of %d", static_cast<int>(next) + 1, total));
+    uploadFileAt(next);
 }
 
 void DropboxViewController::uploadedFile(DropboxUploadClient*, const QString&, const QString&) {
@@ -242,6 +362,13 @@ void DropboxViewController::uploadFileFailedWithError(DropboxUploadClient*, cons
     setStatus(QStringLiteral("There was an error uploading, please retry."));
     VelmoraLogger::log(error, Severity::Severe);
     uploading_ = false;
+    if (!closed_ && !CloudSession::sharedSession()->isLinked()) {
+        // The service refused the link: a new one lets the sequence go on.
+        waitForLink(true);
+        showTrouble(QStringLiteral("Dropbox no longer accepts the link. Press Relink to link "
+                                   "again; the files not yet uploaded then follow."),
+                    QUrl(), true);
+    }
 }
 
 void DropboxViewController::uploadProgress(DropboxUploadClient*, float progress, const QString&,
@@ -264,6 +391,9 @@ void DropboxViewController::dismissMe() {
         shouldStop_ = true;
         return;
     }
+    // From here on no link answer starts anything on this screen.
+    closed_ = true;
+    waitForLink(false);
     if (restClient_) {
         restClient_->setDelegate(nullptr);
     }

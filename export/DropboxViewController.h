@@ -10,13 +10,16 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <cstdint>
 #include <memory>
 
+class BarButtonItem;
 class DropboxUploadClient;
 class Label;
 class NavigationBar;
 class TableView;
+class TextField;
 class TimerDismisser;
 
 // The upload screen: puts an export's files (the zip, or every PDF file) into the root of the
@@ -37,7 +40,11 @@ public:
     bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) override;
 
     DropboxUploadClient* restClient();
+    // Starts the sequence, or goes on from the first file not yet uploaded after a new link.
+    // Nothing happens once the screen has been closed.
     void startUploading() override;
+    void linkFailed(const QString& reason) override;
+    void relink() override;
 
     void uploadedFile(DropboxUploadClient* client, const QString& destPath,
                       const QString& srcPath) override;
@@ -73,6 +80,11 @@ public:
 
     std::int64_t alreadyUploaded() const { return alreadyUploaded_; }
     bool isUploading() const { return uploading_; }
+    // Why the link or the upload needs the user: a line of explanation, the authorisation page
+    // to open by hand when no browser could be started, and Relink in the title bar.
+    std::shared_ptr<Label> detailLabel() const { return detailLabel_; }
+    std::shared_ptr<TextField> linkField() const { return linkField_; }
+    std::shared_ptr<BarButtonItem> relinkButton() const { return relinkButton_; }
 
     // Whether a data-folder entry is one of the PDF files of the export with this prefix
     // ("<prefix>-<n>.pdf").
@@ -81,6 +93,10 @@ public:
 private:
     void uploadFileAt(qsizetype index);
     void setStatus(const QString& text);
+    void beginLink();
+    // Shows (or, with an empty detail, hides) what the user needs to go on.
+    void showTrouble(const QString& detail, const QUrl& manualURL, bool offerRelink);
+    void waitForLink(bool waiting);
 
     std::unique_ptr<DropboxUploadClient> restClient_;
     bool uploadZIP_ = false;
@@ -94,4 +110,8 @@ private:
     QList<float> progresses_;
     bool uploading_ = false;
     bool shouldStop_ = false;
+    bool closed_ = false;
+    std::shared_ptr<Label> detailLabel_;
+    std::shared_ptr<TextField> linkField_;
+    std::shared_ptr<BarButtonItem> relinkButton_;
 };

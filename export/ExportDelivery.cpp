@@ -5,8 +5,10 @@
 #include "export/MessagesViewController.h"
 #include "export/UploadScreenHolder.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/openin/DocumentInteractionController.h"
+#include "platform/openin/OpenInService.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -109,12 +111,31 @@ void ExportDelivery::presentOpenWithChoice() {
         screen_.setIc(DocumentInteractionController::interactionControllerWithURL(url));
         if (auto ic = screen_.ic()) {
             ic->setDelegate(&screen_);
-            ic->presentOpenInMenuFromRect(screen_.generateButton()->frame(), screen_.view().get(),
-                                          true);
+            if (!ic->presentOpenInMenuFromRect(screen_.generateButton()->frame(),
+                                               screen_.view().get(), true) &&
+                ic->applications().empty()) {
+                noApplicationFor(url.toLocalFile());
+            }
         }
     } catch (const std::exception& e) {
         VelmoraLogger::log(exceptionText(e), Severity::Critical);
     }
+}
+
+void ExportDelivery::noApplicationFor(const QString& path) {
+    const QString type = OpenInService::contentTypeForFile(path);
+    VelmoraLogger::log(QStringLiteral("Open in: no application opens ") +
+                           (type.isEmpty() ? QStringLiteral("the file") : type),
+                       Severity::Severe);
+    const QString described = OpenInService::describeContentType(type);
+    const QString name = described.isEmpty() || described == type
+                             ? type
+                             : QStringLiteral("%1 (%2)").arg(described, type);
+    auto alert = std::make_shared<AlertView>(
+        translation("Warning"),
+        translation("ALERT6").replace(QStringLiteral("%@"), name.isEmpty() ? path : name), nullptr,
+        QStringLiteral("OK"));
+    alert->show();
 }
 
 void ExportDelivery::sendAttachment() {
@@ -124,6 +145,12 @@ void ExportDelivery::sendAttachment() {
         if (!composer) {
             VelmoraLogger::log(QStringLiteral("THE MAILCOMPOSEVIEWCONTROLLER IS NIL"),
                                Severity::Critical);
+            // Without a server there is no composer; the user learns which settings it takes.
+            auto alert = std::make_shared<AlertView>(
+                translation("Warning"),
+                translation("ALERT7").replace(QStringLiteral("%@"), PlatformSettings::filePath()),
+                nullptr, QStringLiteral("OK"));
+            alert->show();
             return;
         }
         composer->setMailComposeDelegate(&screen_);

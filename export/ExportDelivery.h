@@ -32,5 +32,8 @@ public:
     static bool readsAsTrue(const QString& text);
 
 private:
+    // Open in found nothing for the file's type: the user is told which type that is.
+    void noApplicationFor(const QString& path);
+
     MessagesViewController& screen_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 #include <memory>
 
@@ -20,8 +21,15 @@ public:
     virtual bool handleOpenURL(const QUrl& url);
     virtual bool isLinked() const;
     // Starts the interactive authorisation; its answer comes back through handleOpenURL. False
-    // when it could not start (nothing to link with, no browser, no listener).
+    // when it could not start (nothing to link with, no listener). When no browser could be
+    // opened the link still waits for its answer, and manualAuthorizationURL() is the page to
+    // open by hand.
     virtual bool link() { return false; }
+    virtual QUrl manualAuthorizationURL() const { return {}; }
+    // Why the last link could not start or ended without an account; empty when none did.
+    virtual QString linkFailure() const { return {}; }
+    // An answer came back and is being checked with the service; the delegate hears the end.
+    virtual bool isLinking() const { return false; }
     // Forgets (and revokes) every account of the session.
     virtual void unlinkAll() {}
 

@@ -148,6 +148,11 @@ DropboxHttp::Response DropboxHttp::post(const Request& request, const QString& c
     response.aborted = transfer.aborted;
     if (result != CURLE_OK) {
         response.error = QString::fromUtf8(curl_easy_strerror(result));
+        if (result == CURLE_PEER_FAILED_VERIFICATION) {
+            // libcurl's words name no culprit; the user can act on this one.
+            response.error =
+                QStringLiteral("its certificate is not trusted (%1)").arg(response.error);
+        }
         response.status = 0;
         return response;
     }

@@ -101,6 +101,13 @@ void DropboxLinkListener::read(QTcpSocket* socket, const QByteArray& request) {
     }
     if (state_.isEmpty() || query.queryItemValue(QStringLiteral("state")) != state_) {
         reply(socket, "400 Bad Request", "This answer does not belong to the pending link.");
+        if (strayHandler_) {
+            MainQueue::async([handler = strayHandler_, alive = alive_] {
+                if (*alive) {
+                    handler();
+                }
+            });
+        }
         return;
     }
     const bool linked = query.hasQueryItem(QStringLiteral("code"));

@@ -10,14 +10,17 @@
 
 class CloudSessionDelegate;
 class DropboxLinkListener;
+class OneShotTimer;
 
 // A session with the Dropbox service for one application (key, secret, access root).
 //
 // Linking is the authorisation-code flow with PKCE in the desktop browser: link() opens the
 // authorisation page, whose answer returns to a one-shot listener on 127.0.0.1; the listener
 // hands it to the application as a "db-" + key URL (the application's URL scheme), and
-// handleOpenURL exchanges the code for an access token. The token lives in memory only: it is
-// never logged, shown or written, and unlinkAll() revokes it. A session made while the shared
+// handleOpenURL exchanges the code for an access token on a thread of its own, so the interface
+// never waits for the service; the delegate hears how the link ended. A link that gets no answer
+// within the link timeout fails. The token lives in memory only: it is never logged, shown or
+// written, and unlinkAll() revokes it. A session made while the shared
 // session of the same application is linked takes that link over, so an account linked once
 // stays linked until it is unlinked.
 class DropboxSession : public CloudSession {
@@ -43,16 +46,28 @@ public:
     bool handleOpenURL(const QUrl& url) override;
     bool isLinked() const override;
     bool link() override;
+    QUrl manualAuthorizationURL() const override { return manualURL_; }
+    bool isLinking() const override { return exchange_ != nullptr; }
+    // Drops a pending link or exchange at once (a late answer links nothing) and revokes the
+    // token.
     void unlinkAll() override;
+    QString linkFailure() const override { return linkFailure_; }
 
     // For the upload client: the bearer token (empty when not linked), from any thread.
     QString accessToken() const;
     // The service refused the token: it is dropped and the delegate told. Interface thread.
     void authorizationFailed();
 
+    // What the exchange thread shares with the session.
+    struct Exchange;
+
 private:
     void cancelPendingLink();
+    void cancelExchange();
     void answerArrived(const QUrlQuery& query);
+    void startExchange(const QString& code, const QString& verifier, const QString& redirect);
+    void exchangeEnded(const QString& token, const QString& userId, const QString& failure);
+    void linkFailed(const QString& reason);
 
     QString appKey_;
     QString appSecret_;
@@ -65,6 +80,11 @@ private:
     QString state_;
     QUrl redirectURL_;
     std::unique_ptr<DropboxLinkListener> listener_;
+    std::shared_ptr<OneShotTimer> linkTimer_;
+    QUrl manualURL_;
+    QString linkFailure_;
+    std::shared_ptr<Exchange> exchange_;
+    std::thread exchanger_;
 
     mutable std::mutex tokenLock_;
     QString accessToken_;

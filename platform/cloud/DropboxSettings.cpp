@@ -21,6 +21,8 @@ DropboxSettings DropboxSettings::current() {
     bool ok = false;
     const uint port = text("dropbox/redirectPort", "52475").toUInt(&ok);
     settings.redirectPort = ok && port <= 65535 ? static_cast<quint16>(port) : 52475;
+    const double timeout = text("dropbox/linkTimeout", "300").toDouble(&ok);
+    settings.linkTimeoutSeconds = ok && timeout > 0 ? timeout : 300;
     return settings;
 }
 

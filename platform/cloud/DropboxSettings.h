@@ -8,7 +8,8 @@
 // dropbox/apiBase, dropbox/contentBase, dropbox/authorizeBase (the service's hosts by default;
 // tests point them at a local server), dropbox/caFile (extra trusted certificates, PEM; empty:
 // the system's) and dropbox/redirectPort (the loopback port the link answer returns to; 0 picks
-// a free one, which only a service that accepts any loopback port allows).
+// a free one, which only a service that accepts any loopback port allows), dropbox/linkTimeout
+// (seconds a link waits for the browser's answer; 300 by default).
 struct DropboxSettings {
     QString appKey;
     QString appSecret;
@@ -17,6 +18,7 @@ struct DropboxSettings {
     QUrl authorizeBase;
     QString caFile;
     quint16 redirectPort = 0;
+    double linkTimeoutSeconds = 300;
 
     static DropboxSettings current();
     // Only https addresses with a host are ever contacted.

@@ -10,12 +10,16 @@
 #include <QJsonObject>
 #include <atomic>
 #include <functional>
+#include <thread>
 
 struct DropboxUploadClient::Shared {
     // Interface thread only.
     DropboxUploadClientDelegate* delegate = nullptr;
     DropboxUploadClient* client = nullptr;
     bool uploading = false;
+    // Joined as soon as its last report arrives, so no finished thread waits for the client's
+    // end (which may never come while the screen stays open).
+    std::thread worker;
     // Any thread.
     std::atomic<bool> cancelled{false};
 };
@@ -37,6 +41,10 @@ void deliver(const std::shared_ptr<DropboxUploadClient::Shared>& shared, Report 
     MainQueue::async([shared, report = std::move(report), final] {
         if (final) {
             shared->uploading = false;
+            if (shared->worker.joinable() &&
+                shared->worker.get_id() != std::this_thread::get_id()) {
+                shared->worker.join();
+            }
         }
         if (shared->delegate != nullptr && shared->client != nullptr) {
             report(shared->delegate, shared->client);
@@ -196,8 +204,8 @@ DropboxUploadClient::~DropboxUploadClient() {
     shared_->delegate = nullptr;
     shared_->client = nullptr;
     shared_->cancelled = true;
-    if (worker_.joinable()) {
-        worker_.join();
+    if (shared_->worker.joinable()) {
+        shared_->worker.join();
     }
 }
 
@@ -236,10 +244,10 @@ void DropboxUploadClient::uploadFile(const QString& filename, const QString& toP
         fail(job, QStringLiteral("No account is linked"));
         return;
     }
-    // The previous worker has posted its last report and is ending.
-    if (worker_.joinable()) {
-        worker_.join();
+    // A worker whose last report is still queued is ending.
+    if (shared_->worker.joinable()) {
+        shared_->worker.join();
     }
     shared_->uploading = true;
-    worker_ = std::thread([job] { run(job); });
+    shared_->worker = std::thread([job] { run(job); });
 }

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <memory>
-#include <thread>
 
 class DropboxSession;
 class DropboxUploadClientDelegate;
@@ -39,5 +38,4 @@ public:
 private:
     std::shared_ptr<DropboxSession> session_;
     std::shared_ptr<Shared> shared_;
-    std::thread worker_;
 };

@@ -13,7 +13,16 @@ constexpr qint64 kSniffBytes = 4096;
 QString fromUtf8(const char* text) {
     return text ? QString::fromUtf8(text) : QString();
 }
+
+OpenInService::ApplicationsHook& applicationsHook() {
+    static OpenInService::ApplicationsHook hook;
+    return hook;
+}
 } // namespace
+
+void OpenInService::setApplicationsHook(ApplicationsHook hook) {
+    applicationsHook() = std::move(hook);
+}
 
 QString OpenInService::contentTypeForFile(const QString& path) {
     QFile file(path);
@@ -32,11 +41,24 @@ QString OpenInService::contentTypeForFile(const QString& path) {
     return result;
 }
 
+QString OpenInService::describeContentType(const QString& contentType) {
+    if (contentType.isEmpty()) {
+        return QString();
+    }
+    gchar* description = g_content_type_get_description(contentType.toUtf8().constData());
+    QString result = fromUtf8(description).trimmed();
+    g_free(description);
+    return result.isEmpty() ? contentType : result;
+}
+
 std::vector<OpenInApplication> OpenInService::applicationsForFile(const QString& path) {
     std::vector<OpenInApplication> applications;
     const QString type = contentTypeForFile(path);
     if (type.isEmpty()) {
         return applications;
+    }
+    if (applicationsHook()) {
+        return applicationsHook()(type);
     }
     const QByteArray typeBytes = type.toUtf8();
     GList* all = g_app_info_get_all_for_type(typeBytes.constData());

@@ -97,10 +97,9 @@ void ActionSheet::present(View* view, const std::optional<QRectF>& rect) {
     registry().push_back(this);
     setBackgroundColor(popover_ ? Color::clearColor() : Color::colorWithWhite(0, 0.4));
     build();
+    widget()->setFocusPolicy(Qt::StrongFocus);
     window->presentOverlay(std::static_pointer_cast<View>(shared_from_this()));
     layoutSubviews();
-    widget()->setFocusPolicy(Qt::StrongFocus);
-    widget()->setFocus(Qt::OtherFocusReason);
 }
 
 void ActionSheet::build() {
@@ -245,12 +244,14 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool) {
     if (auto* delegate = delegate_.get()) {
         delegate->willDismissWithButtonIndex(this, index);
     }
-    if (Window* window = this->window()) {
+    Window* window = this->window();
+    if (window != nullptr) {
         window->dismissOverlay(this);
     }
     auto& all = registry();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
-    if (TextField* editing = TextField::currentFirstResponder()) {
+    const bool overlayHasKeys = window != nullptr && window->focusTopOverlay();
+    if (TextField* editing = TextField::currentFirstResponder(); editing && !overlayHasKeys) {
         editing->lineEdit()->setFocus(Qt::OtherFocusReason);
     }
     QTimer::singleShot(0, [keep, index] {
@@ -264,7 +265,22 @@ void ActionSheet::setDelegate(ActionSheetDelegate* delegate) {
     delegate_.set(delegate);
 }
 
+int ActionSheet::defaultButtonIndex() const {
+    const int choices = numberOfButtons() - (cancelIndex_ >= 0 ? 1 : 0);
+    if (choices == 1) {
+        return cancelIndex_ == 0 ? 1 : 0;
+    }
+    return choices == 0 ? cancelIndex_ : -1;
+}
+
 bool ActionSheet::keyPressed(int key) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const int index = defaultButtonIndex();
+        if (index >= 0) {
+            pressed(index);
+        }
+        return true;
+    }
     if (key == Qt::Key_Escape && cancelIndex_ >= 0) {
         pressed(cancelIndex_);
         return true;

@@ -52,7 +52,10 @@ public:
 
     void layoutSubviews() override;
     bool touchBegan(const QPointF& point) override;
-    // Escape presses the cancel button, as on any desktop dialog.
+    // The button Return presses: the only button besides the cancel button, or the cancel
+    // button when it is the only one; -1 when the sheet offers a real choice.
+    int defaultButtonIndex() const;
+    // Return presses the default button and Escape the cancel button, as on any desktop dialog.
     bool keyPressed(int key) override;
     void touchEnded(const QPointF& point) override;
     void paint(QPainter& painter) override;

@@ -85,9 +85,8 @@ void AlertView::show() {
     queued_ = true;
     visible_ = true;
     registry().push_back(this);
-    window->enqueueAlert(std::static_pointer_cast<View>(shared_from_this()));
     widget()->setFocusPolicy(Qt::StrongFocus);
-    widget()->setFocus(Qt::OtherFocusReason);
+    window->enqueueAlert(std::static_pointer_cast<View>(shared_from_this()));
 }
 
 void AlertView::build() {
@@ -120,7 +119,9 @@ void AlertView::build() {
         button->setTitle(titles_.at(i));
         button->titleLabel()->setFont(i == cancelIndex_ ? Font::systemFontOfSize(16)
                                                         : Font::boldSystemFontOfSize(16));
-        button->setBackgroundColor(Color::colorWithWhite(1, 0.18));
+        // The button Return presses stands out a little.
+        button->setBackgroundColor(
+            Color::colorWithWhite(1, i == defaultButtonIndex() && titles_.size() > 1 ? 0.3 : 0.18));
         button->setCornerRadius(6);
         button->addTarget([this, i] { pressed(i); }, ControlEvent::TouchUpInside);
         box_->addSubview(button);
@@ -200,12 +201,14 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool) {
     if (auto* delegate = delegate_.get()) {
         delegate->willDismissWithButtonIndex(this, index);
     }
-    if (Window* window = Window::keyWindow()) {
+    Window* window = Window::keyWindow();
+    if (window != nullptr) {
         window->dismissOverlay(this);
     }
     auto& all = registry();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
-    if (TextField* editing = TextField::currentFirstResponder()) {
+    const bool overlayHasKeys = window != nullptr && window->focusTopOverlay();
+    if (TextField* editing = TextField::currentFirstResponder(); editing && !overlayHasKeys) {
         editing->lineEdit()->setFocus(Qt::OtherFocusReason);
     }
     QTimer::singleShot(0, [keep, index] {
@@ -219,7 +222,19 @@ void AlertView::setDelegate(AlertViewDelegate* delegate) {
     delegate_.set(delegate);
 }
 
+int AlertView::defaultButtonIndex() const {
+    const int other = firstOtherButtonIndex();
+    return other >= 0 ? other : (numberOfButtons() > 0 ? 0 : -1);
+}
+
 bool AlertView::keyPressed(int key) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const int index = defaultButtonIndex();
+        if (index >= 0) {
+            pressed(index);
+        }
+        return true;
+    }
     if (key != Qt::Key_Escape) {
         return false;
     }

@@ -42,6 +42,9 @@ public:
     int firstOtherButtonIndex() const {
         return cancelIndex_ == 0 ? (numberOfButtons() > 1 ? 1 : -1) : 0;
     }
+    // The button Return presses: the first button that is not the cancel button (the one drawn
+    // bold), else the only button; -1 without buttons.
+    int defaultButtonIndex() const;
     // The button drawn for an index while the alert shows.
     Button* buttonAtIndex(int index) const;
 
@@ -54,7 +57,8 @@ public:
 
     void layoutSubviews() override;
     bool touchBegan(const QPointF& point) override;
-    // Escape presses the cancel button, as on any desktop dialog (see setEscapeButtonIndex).
+    // Return and Enter press the default button and Escape the cancel button, as on any desktop
+    // dialog (see setEscapeButtonIndex).
     bool keyPressed(int key) override;
 
 private:

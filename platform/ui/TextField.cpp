@@ -100,6 +100,14 @@ void TextField::setEnabled(bool enabled) {
     lineEdit()->setReadOnly(!enabled);
 }
 
+bool TextField::isEditable() const {
+    return !lineEdit()->isReadOnly();
+}
+
+void TextField::setEditable(bool editable) {
+    lineEdit()->setReadOnly(!editable);
+}
+
 void TextField::applyPalette() {
     QPalette palette = lineEdit()->palette();
     palette.setColor(QPalette::Base, Qt::transparent);

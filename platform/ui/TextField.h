@@ -34,6 +34,10 @@ public:
     bool clearsButton() const;
     void setClearButtonShown(bool shown);
     void setEnabled(bool enabled) override;
+    // A field that is not editable still takes the first responder, so its text can be selected
+    // and copied.
+    bool isEditable() const;
+    void setEditable(bool editable);
 
     TextFieldDelegate* delegate() const { return delegate_; }
     void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }

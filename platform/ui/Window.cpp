@@ -106,6 +106,19 @@ void Window::presentOverlay(std::shared_ptr<View> overlay) {
     overlays_.push_back(overlay);
     overlay->setFrame(bounds());
     addSubview(overlay);
+    focusTopOverlay();
+}
+
+bool Window::focusTopOverlay() {
+    // Keys go to the alert or sheet on top, also to one that waited in the queue.
+    for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it) {
+        QWidget* widget = (*it)->widget();
+        if (widget->focusPolicy() != Qt::NoFocus) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void Window::enqueueAlert(std::shared_ptr<View> alert) {
@@ -141,8 +154,10 @@ void Window::dismissOverlay(View* overlay) {
             pendingAlerts_.pop_front();
             alerts_.push_back(next.get());
             presentOverlay(next);
+            return;
         }
     }
+    focusTopOverlay();
 }
 
 void Window::showInputViews(std::shared_ptr<View> inputView, std::shared_ptr<View> accessory) {

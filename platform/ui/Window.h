@@ -39,6 +39,8 @@ public:
     // Takes an alert or sheet away; the next queued alert follows.
     void dismissOverlay(View* overlay);
     std::vector<std::shared_ptr<View>> overlays() const { return overlays_; }
+    // Gives the keyboard to the topmost alert or sheet that takes keys; false when none does.
+    bool focusTopOverlay();
 
     // The input view (in place of the keyboard) and its accessory at the bottom of the window.
     void showInputViews(std::shared_ptr<View> inputView, std::shared_ptr<View> accessory);

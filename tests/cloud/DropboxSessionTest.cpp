@@ -22,7 +22,9 @@ protected:
         CloudSession::setSharedSession(session);
     }
 
-    QUrlQuery authorization() const { return QUrlQuery(app.opened.value(0)); }
+    QUrlQuery authorization() const {
+        return QUrlQuery(app.opened.isEmpty() ? QUrl() : app.opened.last());
+    }
     QUrl redirectWith(const QString& query) const {
         QUrl url(
             authorization().queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
@@ -42,9 +44,9 @@ TEST_F(DropboxSessionTest, LinkRunsTheCodeFlowThroughTheLoopbackListenerAndTheUr
     session->link();
     ASSERT_EQ(app.opened.size(), 1);
     const QUrl page = app.opened.at(0);
+    const QUrlQuery query = authorization();
     EXPECT_EQ(page.toString(QUrl::RemoveQuery),
               api.baseUrl() + QStringLiteral("/oauth2/authorize"));
-    const QUrlQuery query = authorization();
     EXPECT_EQ(query.queryItemValue(QStringLiteral("client_id")), kKey);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("response_type")), QStringLiteral("code"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge_method")),
@@ -55,7 +57,8 @@ TEST_F(DropboxSessionTest, LinkRunsTheCodeFlowThroughTheLoopbackListenerAndTheUr
     EXPECT_GE(state().size(), 16);
     EXPECT_FALSE(session->isLinked());
 
-    // Strays are turned away and the listener keeps waiting for the real answer.
+    // Other requests are turned away and the listener keeps waiting; an answer for another
+    // link request is turned away too and ends this one, which says why.
     QUrl otherPath = redirectWith(QStringLiteral("code=%1&state=%2")
                                       .arg(QString::fromLatin1(FakeDropboxApi::code()), state()));
     otherPath.setPath(QStringLiteral("/favicon.ico"));
@@ -64,6 +67,14 @@ TEST_F(DropboxSessionTest, LinkRunsTheCodeFlowThroughTheLoopbackListenerAndTheUr
                                             .arg(QString::fromLatin1(FakeDropboxApi::code()))))
                     .startsWith("HTTP/1.1 400"));
     EXPECT_TRUE(app.handled.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !session->linkFailure().isEmpty(); }));
+    EXPECT_TRUE(session->linkFailure().contains(QStringLiteral("another link request")));
+    const QUrl ended = redirectWith(QString());
+    EXPECT_TRUE(browserGet(ended).isEmpty());
+
+    ASSERT_TRUE(session->link());
+    ASSERT_EQ(app.opened.size(), 2);
+    EXPECT_TRUE(session->linkFailure().isEmpty());
 
     const QByteArray answer =
         browserGet(redirectWith(QStringLiteral("code=%1&state=%2")
@@ -71,7 +82,8 @@ TEST_F(DropboxSessionTest, LinkRunsTheCodeFlowThroughTheLoopbackListenerAndTheUr
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.constData();
     ASSERT_TRUE(waitUntil([&] { return !app.handled.isEmpty(); }));
     EXPECT_EQ(app.handled.at(0).scheme(), QStringLiteral("db-") + kKey);
-    EXPECT_TRUE(session->isLinked());
+    ASSERT_TRUE(waitUntil([&] { return session->isLinked(); }));
+    EXPECT_FALSE(session->isLinking());
     EXPECT_EQ(session->accessToken().toLatin1(), FakeDropboxApi::token());
 
     // The exchange proved the verifier behind the challenge the browser saw.
@@ -81,13 +93,13 @@ TEST_F(DropboxSessionTest, LinkRunsTheCodeFlowThroughTheLoopbackListenerAndTheUr
     const QByteArray verifier = form.queryItemValue(QStringLiteral("code_verifier")).toLatin1();
     EXPECT_EQ(QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals),
-              query.queryItemValue(QStringLiteral("code_challenge")).toLatin1());
+              authorization().queryItemValue(QStringLiteral("code_challenge")).toLatin1());
     EXPECT_EQ(form.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded),
-              redirect.toString());
+              redirectWith(QString()).toString());
     EXPECT_FALSE(QString::fromLatin1(calls.at(0).form).contains(QStringLiteral("r8cu5fz2mb6sw3e")));
 
     // One answer only: the listener is gone and the spent state links nothing again.
-    EXPECT_TRUE(browserGet(redirect).isEmpty());
+    EXPECT_TRUE(browserGet(redirectWith(QString())).isEmpty());
     EXPECT_EQ(app.started, 1);
     EXPECT_EQ(app.outstanding, 0);
 }
@@ -115,7 +127,10 @@ TEST_F(DropboxSessionTest, AnswersThatDoNotCompleteTheLinkLeaveItUnlinked) {
         const QString pending =
             QUrlQuery(app.opened.last()).queryItemValue(QStringLiteral("state"));
         EXPECT_EQ(session->handleOpenURL(QUrl(c.url.arg(pending))), c.own) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !session->isLinking(); })) << c.name;
         EXPECT_FALSE(session->isLinked()) << c.name;
+        // The session's own answers end the link and say why; others leave it waiting.
+        EXPECT_EQ(session->linkFailure().isEmpty(), !c.own) << c.name;
     }
     // Without a pending link even the right code links nothing.
     session->unlinkAll();
@@ -129,7 +144,7 @@ TEST_F(DropboxSessionTest, UnlinkRevokesTheTokenAndANewSessionTakesOverALiveLink
     ASSERT_TRUE(session->handleOpenURL(
         QUrl(QStringLiteral("db-%1://oauth2/token?code=%2&state=%3")
                  .arg(kKey, QString::fromLatin1(FakeDropboxApi::code()), state()))));
-    ASSERT_TRUE(session->isLinked());
+    ASSERT_TRUE(waitUntil([&] { return session->isLinked(); }));
 
     auto next = std::make_shared<DropboxSession>(kKey, QStringLiteral("r8cu5fz2mb6sw3e"),
                                                  DropboxSession::kRootAppFolder);
@@ -169,6 +184,7 @@ TEST_F(DropboxSessionTest, AddressesThatAreNotHttpsAreNeverContacted) {
     EXPECT_TRUE(mixed->handleOpenURL(
         QUrl(QStringLiteral("db-%1://oauth2/token?code=%2&state=%3")
                  .arg(kKey, QString::fromLatin1(FakeDropboxApi::code()), state()))));
+    ASSERT_TRUE(waitUntil([&] { return !mixed->isLinking(); }));
     EXPECT_FALSE(mixed->isLinked());
     EXPECT_TRUE(api.calls().isEmpty());
 }

@@ -57,7 +57,7 @@ protected:
         ASSERT_TRUE(session->handleOpenURL(
             QUrl(QStringLiteral("db-%1://oauth2/token?code=%2&state=%3")
                      .arg(kKey, QString::fromLatin1(FakeDropboxApi::code()), state))));
-        ASSERT_TRUE(session->isLinked());
+        ASSERT_TRUE(waitUntil([&] { return session->isLinked(); }));
         client = std::make_unique<DropboxUploadClient>(session);
         client->setDelegate(&recorder);
     }

@@ -150,9 +150,13 @@ void FakeDropboxApi::useForClient() const {
     PlatformSettings::setOverride(QStringLiteral("dropbox/redirectPort"), 0);
 }
 
-void FakeDropboxApi::failUploadOf(const QString& path, int status, const QByteArray& body) {
+void FakeDropboxApi::failUploadOf(const QString& path, int status, const QByteArray& body,
+                                  bool once) {
     std::lock_guard guard(lock_);
     failures_.insert(path, {status, body});
+    if (once) {
+        onceFailures_.insert(path);
+    }
 }
 
 void FakeDropboxApi::holdUploadOf(const QString& path) {
@@ -334,6 +338,9 @@ void FakeDropboxApi::serve(int fd) {
     } else if (failures_.contains(target)) {
         status = failures_.value(target).first;
         answer = failures_.value(target).second;
+        if (onceFailures_.remove(target)) {
+            failures_.remove(target);
+        }
     } else if (call.path == QStringLiteral("/2/auth/token/revoke")) {
         answer = "null";
     } else if (call.path == QStringLiteral("/2/files/upload")) {
@@ -370,7 +377,7 @@ void FakeDropboxApi::serve(int fd) {
     call.status = status;
     calls_.append(call);
     changed_.notify_all();
-    if (!holdPath_.isEmpty() && target == holdPath_) {
+    if (!holdPath_.isEmpty() && (target == holdPath_ || call.path == holdPath_)) {
         holdPath_.clear();
         held_ = true;
         const int ticket = releases_;

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QTemporaryDir>
 #include <atomic>
@@ -40,9 +41,11 @@ public:
     static QByteArray code() { return "fake-code-123"; }
     static QByteArray token() { return "sl.fake-token-xyz"; }
 
-    // Answers an upload (or session finish) into that path with status and body instead.
-    void failUploadOf(const QString& path, int status, const QByteArray& body);
-    // Holds the answer to the upload into that path until release() (bounded).
+    // Answers an upload (or session finish) into that path with status and body instead; once:
+    // only the next such upload.
+    void failUploadOf(const QString& path, int status, const QByteArray& body, bool once = false);
+    // Holds the answer to the upload into that path, or to a call of that endpoint
+    // ("/oauth2/token"), until release() (bounded).
     void holdUploadOf(const QString& path);
     bool waitUntilHeld(int timeoutMs = 10000);
     void release();
@@ -71,6 +74,7 @@ private:
     QMap<QString, QString> stored_;
     QMap<QString, QString> sessions_; // session id -> file
     QMap<QString, std::pair<int, QByteArray>> failures_;
+    QSet<QString> onceFailures_;
     QString holdPath_;
     bool held_ = false;
     int releases_ = 0;

@@ -15,8 +15,10 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/UserInput.h"
 #include "platform/ui/Window.h"
+#include "tests/cloud/CloudTestSupport.h"
 #include "tests/common/FakeDropboxApi.h"
 #include "tests/common/TestSandbox.h"
 #include "tests/common/UiTestHelpers.h"
@@ -27,6 +29,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,6 +145,29 @@ protected:
         return UserInput::tapBarButton(*upload->titleBar()->topItem()->leftBarButtonItem());
     }
     bool uploadIsShown() const { return parent->presentedViewController() == upload; }
+    bool relinkOffered() const {
+        auto item = upload->titleBar()->topItem()->rightBarButtonItem();
+        return item != nullptr && item == upload->relinkButton();
+    }
+    bool tapRelink() const {
+        return relinkOffered() &&
+               UserInput::tapBarButton(*upload->titleBar()->topItem()->rightBarButtonItem());
+    }
+    QString detail() const {
+        return upload->detailLabel()->isHidden() ? QString() : upload->detailLabel()->text();
+    }
+    // The whole status shows in its row: nothing cut off or drawn outside it.
+    ::testing::AssertionResult statusFitsItsRow() const {
+        const Label& label = *upload->reportLabel();
+        const QSizeF size = label.sizeThatFits(QSizeF(label.frame().width(), 0));
+        if (size.width() > label.frame().width() + 0.5 ||
+            size.height() > label.frame().height() + 0.5) {
+            return ::testing::AssertionFailure()
+                   << "\"" << label.text().toStdString() << "\" needs " << size.width() << " x "
+                   << size.height();
+        }
+        return ::testing::AssertionSuccess();
+    }
 
     TestSandbox sandbox;
     FakeDropboxApi api;
@@ -260,6 +286,8 @@ TEST_F(DropboxScreenTest, AFailureOnTheSecondFileStopsTheSequenceAndKeepsTheScre
         "{\"error_summary\": \"path/insufficient_space/\", \"error\": {\".tag\": \"path\"}}");
     ASSERT_TRUE(link());
     ASSERT_TRUE(waitForStatus(QStringLiteral("There was an error uploading, please retry.")));
+    EXPECT_TRUE(statusFitsItsRow());
+    EXPECT_FALSE(relinkOffered()); // the link still holds: a new one would not help
     EXPECT_EQ(checkmarks(), (QList<bool>{true, false, false}));
     EXPECT_EQ(api.storedPaths().size(), 1);
     EXPECT_TRUE(upload->isUploading() == false);
@@ -281,6 +309,7 @@ TEST_F(DropboxScreenTest, ASessionStillLinkedStartsAtOnceWithoutAskingToLink) {
     ASSERT_TRUE(earlier->handleOpenURL(
         QUrl(QStringLiteral("db-%1://oauth2/token?code=%2&state=%3")
                  .arg(kKey, QString::fromLatin1(FakeDropboxApi::code()), state))));
+    ASSERT_TRUE(waitUntil([&] { return earlier->isLinked(); }));
     opened.clear();
 
     present(true);
@@ -302,7 +331,7 @@ TEST_F(DropboxScreenTest, CancelBeforeTheLinkClosesAtOnceAndTheAnswerIsNoLongerT
     EXPECT_TRUE(api.calls().isEmpty());
 }
 
-TEST_F(DropboxScreenTest, ALinkThatCannotStartSaysSo) {
+TEST_F(DropboxScreenTest, ALinkThatCannotStartSaysWhyAndOffersRelink) {
     writeDocs({QStringLiteral("message.zip")});
     // The answer's port is taken by another program.
     QTcpServer squatter;
@@ -310,16 +339,175 @@ TEST_F(DropboxScreenTest, ALinkThatCannotStartSaysSo) {
     PlatformSettings::setOverride(QStringLiteral("dropbox/redirectPort"), squatter.serverPort());
     present(true);
     EXPECT_EQ(status(), QStringLiteral("Could not start linking to Dropbox"));
+    EXPECT_TRUE(detail().contains(QString::number(squatter.serverPort())))
+        << detail().toStdString();
+    EXPECT_TRUE(relinkOffered());
     EXPECT_TRUE(opened.isEmpty());
+
+    // Once the port is free, Relink links and the upload follows.
+    squatter.close();
+    ASSERT_TRUE(tapRelink());
+    EXPECT_EQ(status(), QStringLiteral("Authenticating to Dropbox"));
+    EXPECT_FALSE(relinkOffered());
+    EXPECT_TRUE(upload->detailLabel()->isHidden());
+    ASSERT_TRUE(link());
+    ASSERT_TRUE(waitForStatus(QStringLiteral("All done")));
+}
+
+TEST_F(DropboxScreenTest, WithoutABrowserTheAddressIsShownToOpenByHandAndTheLinkStillWorks) {
+    writeDocs({QStringLiteral("message.zip")});
+    Application::setOpenURLHook([this](const QUrl& url) {
+        opened.append(url);
+        return false;
+    });
+    present(true);
+    EXPECT_EQ(status(), QStringLiteral("The browser could not be opened"));
+    EXPECT_TRUE(statusFitsItsRow());
+    EXPECT_FALSE(detail().isEmpty());
+    ASSERT_EQ(opened.size(), 1);
+    const TextField& field = *upload->linkField();
+    EXPECT_FALSE(field.isHidden());
+    EXPECT_FALSE(field.isEditable());
+    EXPECT_EQ(QUrl(field.text()), opened.last());
+    EXPECT_GE(upload->theTableView()->frame().top(), field.frame().bottom());
+
+    // The user copies the address into a browser; the answer still comes back.
+    ASSERT_TRUE(
+        browserAnswers(QUrl(field.text()), FakeDropboxApi::code()).startsWith("HTTP/1.1 200"));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("All done")));
+    EXPECT_TRUE(field.isHidden());
+    EXPECT_EQ(api.stored(QStringLiteral("/message.zip")), QByteArray("message.zip").repeated(50));
+}
+
+TEST_F(DropboxScreenTest, LinkFailuresAreShownAndLeaveTheScreenUsable) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;      // before the screen opens
+        std::function<QByteArray()> answer; // the browser's part; the listener's status line
+        const char* shown;                  // part of the explanation
+    };
+    const auto answerWith = [this](const QString& query) {
+        return [this, query] {
+            const QUrlQuery authorization(opened.last());
+            QUrl redirect(
+                authorization.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+            redirect.setQuery(query.arg(authorization.queryItemValue(QStringLiteral("state"))));
+            return browserGet(redirect);
+        };
+    };
+    const auto rightCode = [this] {
+        return browserAnswers(opened.last(), FakeDropboxApi::code());
+    };
+    const QList<Case> cases = {
+        {"code rejected",
+         {},
+         [this] { return browserAnswers(opened.last(), "stale-code"); },
+         "code doesn't exist"},
+        {"refused in the browser",
+         {},
+         answerWith(QStringLiteral("error=access_denied&state=%1")),
+         "not allowed"},
+        {"answer to another link",
+         {},
+         answerWith(QStringLiteral("code=fake-code-123&state=other%1")),
+         "another link request"},
+        {"certificate not trusted",
+         [] { PlatformSettings::setOverride(QStringLiteral("dropbox/caFile"), QString()); },
+         rightCode, "certificate is not trusted"},
+        {"service unreachable",
+         [] {
+             PlatformSettings::setOverride(QStringLiteral("dropbox/apiBase"),
+                                           QStringLiteral("https://127.0.0.1:1"));
+         },
+         rightCode, "could not be reached"},
+        {"no answer in time",
+         [] { PlatformSettings::setOverride(QStringLiteral("dropbox/linkTimeout"), 1); },
+         [] { return QByteArray("HTTP/1.1 200"); }, "within 1 second"},
+    };
+    writeDocs({QStringLiteral("message.zip")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        api.useForClient();
+        PlatformSettings::setOverride(QStringLiteral("dropbox/linkTimeout"), 300);
+        if (c.arrange) {
+            c.arrange();
+        }
+        opened.clear();
+        present(true);
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_FALSE(c.answer().isEmpty());
+        ASSERT_TRUE(waitForStatus(QStringLiteral("Linking to Dropbox failed"), 15000))
+            << status().toStdString();
+        EXPECT_TRUE(detail().contains(QString::fromUtf8(c.shown))) << detail().toStdString();
+        EXPECT_TRUE(statusFitsItsRow());
+        EXPECT_TRUE(relinkOffered());
+        EXPECT_FALSE(CloudSession::sharedSession()->isLinked());
+        EXPECT_TRUE(logText().contains("CRITICAL:Cannot link dropbox"));
+        ASSERT_TRUE(tapCancel());
+        EXPECT_FALSE(uploadIsShown());
+        EXPECT_EQ(app->dbViewController(), nullptr);
+    }
+    EXPECT_TRUE(api.storedPaths().isEmpty());
+}
+
+TEST_F(DropboxScreenTest, RelinkAfterAFailedLinkLinksAndUploads) {
+    writeDocs({QStringLiteral("message.zip")});
+    present(true);
+    ASSERT_TRUE(browserAnswers(opened.last(), "stale-code").startsWith("HTTP/1.1 200"));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Linking to Dropbox failed")));
+    ASSERT_TRUE(tapRelink());
+    ASSERT_EQ(opened.size(), 2);
+    ASSERT_TRUE(link());
+    ASSERT_TRUE(waitForStatus(QStringLiteral("All done")));
+    EXPECT_EQ(api.storedPaths(), QStringList{QStringLiteral("/message.zip")});
+}
+
+TEST_F(DropboxScreenTest, CancelWhileTheTokenIsExchangedClosesAtOnceAndUploadsNothing) {
+    writeDocs({QStringLiteral("message.zip")});
+    present(true);
+    api.holdUploadOf(QStringLiteral("/oauth2/token"));
+    ASSERT_TRUE(link());
+    ASSERT_TRUE(api.waitUntilHeld());
+    // The interface answers while the service keeps the token back.
+    EXPECT_TRUE(CloudSession::sharedSession()->isLinking());
     ASSERT_TRUE(tapCancel());
     EXPECT_FALSE(uploadIsShown());
+    api.release();
+    waitUntil([] { return false; }, 1500);
+    EXPECT_FALSE(CloudSession::sharedSession()->isLinked());
+    EXPECT_FALSE(api.callPaths().contains(QStringLiteral("/2/files/upload")));
+    EXPECT_TRUE(api.storedPaths().isEmpty());
+    EXPECT_FALSE(logText().contains("App linked successfully!"));
+}
 
-    // No browser takes the authorisation page.
-    PlatformSettings::setOverride(QStringLiteral("dropbox/redirectPort"), 0);
-    Application::setOpenURLHook([](const QUrl&) { return false; });
-    present(true);
-    EXPECT_EQ(status(), QStringLiteral("Could not start linking to Dropbox"));
-    EXPECT_TRUE(api.calls().isEmpty());
+TEST_F(DropboxScreenTest, RelinkAfterARejectedTokenGoesOnWithTheFilesNotYetUploaded) {
+    writeDocs({QStringLiteral("message-0.pdf"), QStringLiteral("message-1.pdf"),
+               QStringLiteral("message-2.pdf")});
+    present(false);
+    const QStringList files = upload->files();
+    api.failUploadOf(QStringLiteral("/") + files.at(1), 401,
+                     "{\"error_summary\": \"expired_access_token/\", \"error\": {\".tag\": "
+                     "\"expired_access_token\"}}",
+                     true);
+    ASSERT_TRUE(link());
+    ASSERT_TRUE(waitForStatus(QStringLiteral("There was an error uploading, please retry.")));
+    EXPECT_TRUE(relinkOffered());
+    EXPECT_FALSE(detail().isEmpty());
+    EXPECT_EQ(app->dbViewController(), upload);
+
+    ASSERT_TRUE(
+        pressAlertButton(QStringLiteral("Dropbox Session Ended"), QStringLiteral("Relink")));
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 2; }));
+    ASSERT_TRUE(link());
+    ASSERT_TRUE(waitForStatus(QStringLiteral("All done")));
+    EXPECT_EQ(checkmarks(), (QList<bool>{true, true, true}));
+    QStringList stored = api.storedPaths();
+    stored.sort();
+    EXPECT_EQ(stored,
+              (QStringList{QStringLiteral("/message-0.pdf"), QStringLiteral("/message-1.pdf"),
+                           QStringLiteral("/message-2.pdf")}));
+    // The first file went up once only.
+    EXPECT_EQ(api.callPaths().count(QStringLiteral("/2/files/upload")), 4);
 }
 
 TEST_F(DropboxScreenTest, NothingToUploadSaysSoAndAsksForNoLink) {
@@ -370,7 +558,8 @@ TEST_F(DropboxDeliveryTest, TheSheetsDropboxChoiceUploadsTheZipAndClosesBothScre
     });
     ASSERT_TRUE(screen->zipCompressSwitch()->isOn());
     ASSERT_TRUE(generate());
-    ASSERT_TRUE(pressAlertButton(sheetTitle(screen->exportedMessages()), QStringLiteral("Dropbox")));
+    ASSERT_TRUE(
+        pressAlertButton(sheetTitle(screen->exportedMessages()), QStringLiteral("Dropbox")));
 
     std::shared_ptr<DropboxViewController> upload;
     ASSERT_TRUE(waitUntil([&] {

@@ -4,6 +4,7 @@
 #include "platform/foundation/PlatformSettings.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/openin/DocumentInteractionController.h"
+#include "platform/openin/OpenInService.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
@@ -222,12 +223,26 @@ TEST_F(ExportDeliveryFixture, SendButtonOpensTheMailAndItsCancelClosesTheScreen)
     EXPECT_TRUE(sink.session().mailFrom.isEmpty());
 }
 
-TEST_F(ExportDeliveryFixture, MailWithoutServerLogsAndLeavesTheScreenOpen) {
+TEST_F(ExportDeliveryFixture, MailWithoutServerSaysWhichSettingsItTakesAndLeavesTheScreenOpen) {
     ASSERT_TRUE(exportAndShowSheet({{s("zipCompress"), s("1")}}));
     ASSERT_TRUE(pressAlertButton(title(), s("E-Mail")));
     ASSERT_TRUE(
         waitUntil([] { return logHas(s("CRITICAL:THE MAILCOMPOSEVIEWCONTROLLER IS NIL")); }));
+    ASSERT_TRUE(alertAppears(tr("Warning")));
+    const QString message = UserInput::visibleAlert(tr("Warning"))->message();
+    EXPECT_TRUE(message.startsWith(s("Mail is not set up."))) << message.toStdString();
+    for (const QString& named : {s("smtp/host"), s("smtp/sender"), PlatformSettings::filePath()}) {
+        EXPECT_TRUE(message.contains(named)) << named.toStdString();
+    }
+    ASSERT_TRUE(pressAlertButton(tr("Warning"), s("OK")));
     EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(root->presentedViewController(), screen);
+
+    // The title bar's "Send" says the same.
+    ASSERT_TRUE(UserInput::tapBarButton(*screen->titleBarView()->topItem()->rightBarButtonItem()));
+    ASSERT_TRUE(alertAppears(tr("Warning")));
+    EXPECT_EQ(UserInput::visibleAlert(tr("Warning"))->message(), message);
+    ASSERT_TRUE(pressAlertButton(tr("Warning"), s("OK")));
     EXPECT_EQ(root->presentedViewController(), screen);
 }
 
@@ -315,6 +330,21 @@ TEST_F(ExportDeliveryFixture, OpenInWithSeveralPdfsWarnsAndOffersTheSheetWithout
     // Its last button is Cancel: the export screen closes.
     ASSERT_TRUE(pressAlertButton(firstTitle, tr("Cancel")));
     EXPECT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }));
+}
+
+TEST_F(ExportDeliveryFixture, OpenInWithNoApplicationForTheTypeSaysWhichTypeAndLogsIt) {
+    OpenInService::setApplicationsHook(
+        [](const QString&) { return std::vector<OpenInApplication>(); });
+    ASSERT_TRUE(exportAndShowSheet({{s("zipCompress"), s("0")}}));
+    ASSERT_TRUE(pressAlertButton(title(), tr("OPENWITH")));
+    const bool came = alertAppears(tr("Warning"));
+    OpenInService::setApplicationsHook({});
+    ASSERT_TRUE(came);
+    const QString message = UserInput::visibleAlert(tr("Warning"))->message();
+    EXPECT_TRUE(message.contains(s("application/pdf"))) << message.toStdString();
+    EXPECT_TRUE(logHas(s("SEVERE:Open in: no application opens application/pdf")));
+    ASSERT_TRUE(pressAlertButton(tr("Warning"), s("OK")));
+    EXPECT_EQ(root->presentedViewController(), screen);
 }
 
 TEST(ExportDeliveryFlags, StoredFlagReadsAsTrueByItsFirstMeaningfulCharacter) {

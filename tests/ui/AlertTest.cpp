@@ -132,3 +132,107 @@ TEST_F(UiFixture, EscapePressesTheCancelButtonOfAnAlert) {
     ASSERT_TRUE(waitUntil([&] { return delegate.calls.size() == 2; }));
     EXPECT_EQ(delegate.calls.first(), QStringLiteral("alert clicked 0"));
 }
+
+TEST_F(UiFixture, ReturnPressesTheDefaultButtonAndEscapeTheCancelButton) {
+    struct Case {
+        const char* name;
+        bool sheet;
+        QString cancel;
+        QString destructive;
+        QStringList others;
+        int key;
+        int pressed; // -1: the key does nothing
+    };
+    const QString cancel = QStringLiteral("Cancel");
+    const QStringList relink{QStringLiteral("Relink")};
+    const QStringList ok{QStringLiteral("OK")};
+    const QList<Case> cases = {
+        {"alert with its only button", false, QString(), QString(), ok, Qt::Key_Return, 0},
+        {"alert whose only button cancels",
+         false,
+         QStringLiteral("OK"),
+         QString(),
+         {},
+         Qt::Key_Return,
+         0},
+        {"alert: Return takes the bold button", false, cancel, QString(), relink, Qt::Key_Return,
+         1},
+        {"alert: Enter as Return", false, cancel, QString(), relink, Qt::Key_Enter, 1},
+        {"alert: Escape cancels", false, cancel, QString(), relink, Qt::Key_Escape, 0},
+        {"alert without cancel ignores Escape", false, QString(), QString(), ok, Qt::Key_Escape,
+         -1},
+        {"sheet with a real choice ignores Return",
+         true,
+         cancel,
+         QStringLiteral("Open in..."),
+         {QStringLiteral("E-Mail"), QStringLiteral("Dropbox")},
+         Qt::Key_Return,
+         -1},
+        {"sheet: Escape cancels",
+         true,
+         cancel,
+         QStringLiteral("Open in..."),
+         {QStringLiteral("E-Mail")},
+         Qt::Key_Escape,
+         2},
+        {"sheet with one choice",
+         true,
+         cancel,
+         QString(),
+         {QStringLiteral("Viewer")},
+         Qt::Key_Return,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingAlertDelegate delegate;
+        std::shared_ptr<View> shown;
+        if (c.sheet) {
+            auto sheet = std::make_shared<ActionSheet>(QStringLiteral("Keys"), &delegate, c.cancel,
+                                                       c.destructive, c.others);
+            sheet->showInView(&rootView());
+            shown = sheet;
+        } else {
+            auto alert = std::make_shared<AlertView>(QStringLiteral("Keys"), QString(), &delegate,
+                                                     c.cancel, c.others);
+            alert->show();
+            shown = alert;
+        }
+        ASSERT_TRUE(alertAppears(QStringLiteral("Keys")));
+        ASSERT_TRUE(UserInput::pressKeyInWindow(c.key));
+        const QString kind = QString::fromLatin1(c.sheet ? "sheet" : "alert");
+        if (c.pressed < 0) {
+            waitUntil([] { return false; }, 50);
+            EXPECT_TRUE(delegate.calls.isEmpty());
+            if (c.sheet) {
+                std::static_pointer_cast<ActionSheet>(shown)->dismissWithClickedButtonIndex(0,
+                                                                                            false);
+            } else {
+                std::static_pointer_cast<AlertView>(shown)->dismissWithClickedButtonIndex(0, false);
+            }
+        } else {
+            EXPECT_EQ(delegate.calls.value(0),
+                      QStringLiteral("%1 clicked %2").arg(kind).arg(c.pressed));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            return !delegate.calls.isEmpty() && delegate.calls.last().contains(u"dismissed");
+        }));
+    }
+}
+
+TEST_F(UiFixture, AnAlertThatWaitedInTheQueueTakesTheKeysWhenItShows) {
+    RecordingAlertDelegate delegate;
+    auto first = std::make_shared<AlertView>(QStringLiteral("Warning"), QStringLiteral("one"),
+                                             &delegate, QStringLiteral("OK"));
+    auto second = std::make_shared<AlertView>(
+        QStringLiteral("Dropbox Session Ended"), QStringLiteral("Do you want to relink?"),
+        &delegate, QStringLiteral("Cancel"), QStringList{QStringLiteral("Relink")});
+    first->show();
+    second->show();
+    ASSERT_TRUE(UserInput::pressKeyInWindow(Qt::Key_Return));
+    ASSERT_TRUE(alertAppears(QStringLiteral("Dropbox Session Ended")));
+    ASSERT_TRUE(UserInput::pressKeyInWindow(Qt::Key_Return));
+    ASSERT_TRUE(
+        waitUntil([&] { return delegate.calls.contains(QStringLiteral("alert dismissed 1")); }));
+    EXPECT_TRUE(delegate.calls.contains(QStringLiteral("alert clicked 1")));
+}
