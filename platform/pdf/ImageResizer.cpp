@@ -12,10 +12,14 @@ bool colorTableHasAlpha(const QImage& image) {
 
 // Smooth scaling of a palette or one-bit picture drops the alpha of its colour table, and
 // straight alpha blends colours of transparent neighbours in; premultiplied pixels keep both
-// a half-transparent colour and its transparency.
-QImage withAlphaKept(const QImage& image) {
+// a half-transparent colour and its transparency. A one-bit picture scaled as it is comes out
+// as grey dots: its colours are taken out of the table first.
+QImage withColoursKept(const QImage& image) {
     if (image.hasAlphaChannel() || colorTableHasAlpha(image)) {
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
+        return image.convertToFormat(QImage::Format_RGB32);
     }
     return image;
 }
@@ -28,6 +32,6 @@ QImage ImageResizer::resizedImage(const QImage& image, const QSizeF& size) {
     }
     const int width = std::max(1, static_cast<int>(std::lround(size.width())));
     const int height = std::max(1, static_cast<int>(std::lround(size.height())));
-    return withAlphaKept(image).scaled(width, height, Qt::IgnoreAspectRatio,
-                                       Qt::SmoothTransformation);
+    return withColoursKept(image).scaled(width, height, Qt::IgnoreAspectRatio,
+                                         Qt::SmoothTransformation);
 }

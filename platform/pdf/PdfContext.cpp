@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -56,11 +57,8 @@ struct PdfContext::EndingFile {
     PendingPage pending;
     int catalog = 0;
     int pageTree = 0;
-    int resources = 0;
     std::vector<int> pages;
-    std::vector<int> pictures;
     std::vector<std::unique_ptr<PdfEmbeddedFont>> fonts;
-    std::map<std::pair<int, int>, int> alphaStates;
 
     // Writes the rest of the file and closes it; gives why it could not be written whole, or
     // nothing.
@@ -95,7 +93,6 @@ bool PdfContext::begin(const QString& path) {
     runWriter_ = std::make_unique<PdfGlyphRunWriter>(*content_);
     catalog_ = writer_->reserve();
     pageTree_ = writer_->reserve();
-    resources_ = writer_->reserve();
     path_ = path;
     pageCount_ = 0;
     return true;
@@ -121,6 +118,9 @@ void PdfContext::beginPage(const QRectF& bounds) {
     pageTranslucent_ = false;
     pageStrokeAlpha_ = 1000;
     textFont_ = nullptr;
+    pageFonts_.clear();
+    pagePictures_.clear();
+    pageAlphaStates_.clear();
     // Page units run downwards from the top left corner; lines meet in mitres, end squared off.
     content_->clear();
     content_->integer(1).integer(0).integer(0).integer(-1).integer(0).number(pageSize_.height());
@@ -134,6 +134,14 @@ void PdfContext::finishPage() {
     writePendingPage();
     pending_.contents = writer_->reserve();
     pending_.page = writer_->reserve();
+    const QByteArray resources = pageResources();
+    auto [known, isNew] = resourceObjects_.try_emplace(resources, 0);
+    pending_.newResources.clear();
+    if (isNew) {
+        known->second = writer_->reserve();
+        pending_.newResources = resources;
+    }
+    pending_.resources = known->second;
     pending_.size = pageSize_;
     pending_.translucent = pageTranslucent_;
     auto deflate = std::make_shared<std::packaged_task<QByteArray()>>(
@@ -144,20 +152,58 @@ void PdfContext::finishPage() {
     pageOpen_ = false;
 }
 
-void PdfContext::writePendingPage() {
-    writePage(*writer_, pending_, pageTree_, resources_);
+// Viewers look up every name of a page's resources for each page: a page that named every
+// picture of the file would cost more to show the more pictures the file holds.
+QByteArray PdfContext::pageResources() const {
+    QByteArray entries("<<");
+    if (!pageFonts_.empty()) {
+        std::vector<const PdfEmbeddedFont*> fonts = pageFonts_;
+        std::sort(fonts.begin(), fonts.end(),
+                  [](const auto* a, const auto* b) { return a->number() < b->number(); });
+        entries += "/Font<<";
+        for (const PdfEmbeddedFont* font : fonts) {
+            entries += '/' + font->name() + ' ' + reference(font->number());
+        }
+        entries += ">>";
+    }
+    if (!pagePictures_.empty()) {
+        entries += "/XObject<<";
+        for (const int picture : pagePictures_) {
+            entries += '/' + objectName('I', picture) + ' ' + reference(picture);
+        }
+        entries += ">>";
+    }
+    if (!pageAlphaStates_.empty()) {
+        entries += "/ExtGState<<";
+        for (const auto& [alpha, index] : alphaStates_) {
+            if (std::find(pageAlphaStates_.begin(), pageAlphaStates_.end(), index) !=
+                pageAlphaStates_.end()) {
+                entries += '/' + objectName('G', index) + "<</ca " + decimal(alpha.first / 1000.0) +
+                           "/CA " + decimal(alpha.second / 1000.0) + ">>";
+            }
+        }
+        entries += ">>";
+    }
+    entries += ">>";
+    return entries;
 }
 
-void PdfContext::writePage(PdfObjectWriter& writer, PendingPage& page, int pageTree,
-                           int resources) {
+void PdfContext::writePendingPage() {
+    writePage(*writer_, pending_, pageTree_);
+}
+
+void PdfContext::writePage(PdfObjectWriter& writer, PendingPage& page, int pageTree) {
     if (!page.deflated.valid()) {
         return;
+    }
+    if (!page.newResources.isEmpty()) {
+        writer.writeObject(page.resources, page.newResources);
     }
     writer.writeDeflatedStream(page.contents, QByteArray(), page.deflated.get());
     writer.writeObject(page.page, "<</Type/Page/Parent " + reference(pageTree) + "/MediaBox[0 0 " +
                                       decimal(page.size.width()) + ' ' +
                                       decimal(page.size.height()) + "]/Resources " +
-                                      reference(resources) + "/Contents " +
+                                      reference(page.resources) + "/Contents " +
                                       reference(page.contents) +
                                       (page.translucent ? kTransparencyGroup : "") + ">>");
 }
@@ -187,11 +233,10 @@ void PdfContext::endInBackground(FileWritten written) {
     ending->pending = std::exchange(pending_, PendingPage());
     ending->catalog = catalog_;
     ending->pageTree = pageTree_;
-    ending->resources = resources_;
     ending->pages = std::exchange(pages_, {});
-    ending->pictures = std::exchange(pictures_, {});
     ending->fonts = std::exchange(fonts_, {});
-    ending->alphaStates = std::exchange(alphaStates_, {});
+    alphaStates_.clear();
+    resourceObjects_.clear();
     runWriter_.reset();
     content_.reset();
     fontUses_.clear();
@@ -213,35 +258,10 @@ void PdfContext::waitForFiles() {
 }
 
 QString PdfContext::EndingFile::write() {
-    writePage(*writer, pending, pageTree, resources);
+    writePage(*writer, pending, pageTree);
     for (const auto& font : fonts) {
         font->write(*writer);
     }
-    QByteArray entries("<</ProcSet[/PDF/Text/ImageB/ImageC]");
-    if (!fonts.empty()) {
-        entries += "/Font<<";
-        for (const auto& font : fonts) {
-            entries += '/' + font->name() + ' ' + reference(font->number());
-        }
-        entries += ">>";
-    }
-    if (!pictures.empty()) {
-        entries += "/XObject<<";
-        for (const int picture : pictures) {
-            entries += '/' + objectName('I', picture) + ' ' + reference(picture);
-        }
-        entries += ">>";
-    }
-    if (!alphaStates.empty()) {
-        entries += "/ExtGState<<";
-        for (const auto& [alpha, index] : alphaStates) {
-            entries += '/' + objectName('G', index) + "<</ca " + decimal(alpha.first / 1000.0) +
-                       "/CA " + decimal(alpha.second / 1000.0) + ">>";
-        }
-        entries += ">>";
-    }
-    entries += ">>";
-    writer->writeObject(resources, entries);
 
     QByteArray kids;
     kids.reserve(static_cast<qsizetype>(pages.size()) * 10);
@@ -311,6 +331,10 @@ void PdfContext::useAlpha(qreal fill, qreal stroke) {
         found = alphaStates_.emplace(key, static_cast<int>(alphaStates_.size()) + 1).first;
     }
     content_->op(('/' + objectName('G', found->second)).constData()).op("gs");
+    if (std::find(pageAlphaStates_.begin(), pageAlphaStates_.end(), found->second) ==
+        pageAlphaStates_.end()) {
+        pageAlphaStates_.push_back(found->second);
+    }
     pageFillAlpha_ = fillAlpha;
     pageStrokeAlpha_ = strokeAlpha;
 }
@@ -470,6 +494,10 @@ void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topL
             // The font is part of the graphics state: it holds from one text object to the next.
             if (use.embedded != textFont_ || use.size != textSize_) {
                 content_->op(('/' + use.embedded->name()).constData()).number(use.size).op("Tf");
+                if (std::find(pageFonts_.begin(), pageFonts_.end(), use.embedded) ==
+                    pageFonts_.end()) {
+                    pageFonts_.push_back(use.embedded);
+                }
                 textFont_ = use.embedded;
                 textSize_ = use.size;
             }
@@ -485,7 +513,7 @@ void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topL
 }
 
 void PdfContext::placePicture(int object, const QRectF& rect) {
-    pictures_.push_back(object);
+    pagePictures_.push_back(object);
     useAlpha(1, -1);
     content_->op("q").number(rect.width()).integer(0).integer(0).number(-rect.height());
     content_->number(rect.x()).number(rect.y() + rect.height()).op("cm");

@@ -109,6 +109,8 @@ private:
         std::future<QByteArray> deflated; // the page's operators
         int contents = 0;
         int page = 0;
+        int resources = 0;
+        QByteArray newResources; // written with the page when no page before used the same
         QSizeF size;
         bool translucent = false;
     };
@@ -118,7 +120,8 @@ private:
 
     void finishPage();
     void writePendingPage();
-    static void writePage(PdfObjectWriter& writer, PendingPage& page, int pageTree, int resources);
+    static void writePage(PdfObjectWriter& writer, PendingPage& page, int pageTree);
+    QByteArray pageResources() const;
     void useFill();
     void useStroke();
     void useLineWidth();
@@ -138,10 +141,10 @@ private:
     int pageCount_ = 0;
     int catalog_ = 0;
     int pageTree_ = 0;
-    int resources_ = 0;
     PendingPage pending_;
     std::vector<int> pages_;
-    std::vector<int> pictures_;
+    // Resource dictionaries written so far, shared by pages that name the same things.
+    std::map<QByteArray, int> resourceObjects_;
     std::vector<std::unique_ptr<PdfEmbeddedFont>> fonts_;
     std::map<QByteArray, PdfEmbeddedFont*> fontsByFile_;
     std::unordered_map<PangoFont*, FontUse> fontUses_;
@@ -162,4 +165,8 @@ private:
     int pageStrokeAlpha_ = 1000;
     const PdfEmbeddedFont* textFont_ = nullptr;
     qreal textSize_ = 0;
+    // What the page draws with, for its resources: a page names only these.
+    std::vector<const PdfEmbeddedFont*> pageFonts_;
+    std::vector<int> pagePictures_;
+    std::vector<int> pageAlphaStates_;
 };

@@ -160,12 +160,16 @@ unsigned int PdfEmbeddedFont::nominalGlyph(char32_t c) const {
     return hb_font_get_nominal_glyph(font_, c, &glyph) ? glyph : 0;
 }
 
-bool PdfEmbeddedFont::canStandFor(unsigned int glyph, QByteArrayView text) const {
-    if (glyph >= textIndex_.size()) {
-        return false;
+const QByteArray* PdfEmbeddedFont::textOf(unsigned int glyph) const {
+    if (glyph >= textIndex_.size() || textIndex_[glyph] < 0) {
+        return nullptr;
     }
-    const int index = textIndex_[glyph];
-    return index < 0 || sameText(texts_[static_cast<std::size_t>(index)], text);
+    return &texts_[static_cast<std::size_t>(textIndex_[glyph])];
+}
+
+bool PdfEmbeddedFont::readsAs(unsigned int glyph, QByteArrayView text) const {
+    const QByteArray* known = textOf(glyph);
+    return known && sameText(*known, text);
 }
 
 bool PdfEmbeddedFont::standFor(unsigned int glyph, QByteArrayView text) {

@@ -26,9 +26,12 @@ public:
     qreal use(unsigned int glyph);
     // The glyph the face's character map gives c, 0 when it has none.
     unsigned int nominalGlyph(char32_t c) const;
-    // True when glyph can read back as text (UTF-8): it has no text yet or has this one.
-    bool canStandFor(unsigned int glyph, QByteArrayView text) const;
-    // Makes glyph read back as text when canStandFor allows it; false when it does not.
+    // The text (UTF-8) glyph reads back as, none when it has none yet.
+    const QByteArray* textOf(unsigned int glyph) const;
+    // True when glyph reads back as text.
+    bool readsAs(unsigned int glyph, QByteArrayView text) const;
+    // Makes glyph read back as text (UTF-8) when it has no text yet or has this one; false when
+    // it has another.
     bool standFor(unsigned int glyph, QByteArrayView text);
 
     // Writes the font's objects. Nothing is written for a font no glyph was drawn with.

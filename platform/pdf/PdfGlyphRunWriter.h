@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 #include <vector>
 
@@ -9,8 +10,11 @@ struct PdfGlyphRun;
 
 // Writes shaped runs as text show operators, with glyph positions carried in the operator's
 // array. Glyphs are written in reading order, so a right-to-left run reads back in its writer's
-// order; each glyph's text goes to the font's map back to text, and where a glyph cannot stand
-// for the same text everywhere, the part of the run is marked with the text it stands for.
+// order. A glyph's entry in the font's map back to text holds wherever the glyph is drawn: its
+// own character, or the visible letters it joins (a ligature, in reading order). Where a place
+// needs more (characters without a glyph such as joiners, selectors and soft hyphens, a glyph
+// drawn for another character, marks set off the baseline), that place alone is marked with the
+// text it stands for, which readers copy in place of the glyphs' own.
 class PdfGlyphRunWriter {
 public:
     explicit PdfGlyphRunWriter(PdfContentStream& out) : out_(out) {}
@@ -23,6 +27,7 @@ private:
         unsigned int glyph = 0;
         qreal x = 0;    // from the run's origin, in points
         qreal rise = 0; // upwards
+        qreal advance = 0;
     };
     // A cluster with the characters joined to it that have no glyph of their own: glyphs
     // [firstGlyph, firstGlyph + glyphCount) left to right, its UTF-8 bytes in the run's text.
@@ -32,19 +37,23 @@ private:
         int textFrom = 0;
         int textLength = 0;
     };
-    struct Match {
-        std::size_t glyph = 0;
-        int textFrom = 0; // the characters it stands for
-        int textLength = 0;
-        int characterFrom = 0; // the character it is the glyph of
-        int characterLength = 0;
+    // A glyph of a cluster of several: the text it stands for in the font's map back to text.
+    struct Part {
+        std::size_t glyph = 0; // into placed_
+        QByteArray text;       // empty when it stands for nothing known
+        int order = -1;        // the first of its characters in the run's text, -1 when none
     };
 
     void collectClusters(const PdfGlyphRun& run);
-    // Puts the cluster's glyphs in the order of its characters, each with the characters it
-    // stands for, when every glyph is the character map's glyph of one of them (a letter and its
-    // marks, a flag's two letters). False when they are not.
-    bool matchByCharacter(const ClusterSpan& cluster, const PdfGlyphRun& run);
+    // Gives each glyph of the cluster its text: its own character where it is the character
+    // map's glyph of one, the cluster's other visible characters where one glyph is left for
+    // them. A glyph that already has a text keeps it.
+    void assignTexts(const ClusterSpan& cluster, const PdfGlyphRun& run);
+    void writeSingle(const ClusterSpan& cluster, const PdfGlyphRun& run);
+    void writeSeveral(const ClusterSpan& cluster, const PdfGlyphRun& run);
+    // Shows the glyphs (indices into placed_) marked with the text a reader copies in place of
+    // theirs.
+    void showMarked(const std::vector<std::size_t>& glyphs, QByteArrayView text);
 
     void show(const Placed& glyph);
     void flushCodes();
@@ -60,5 +69,6 @@ private:
     std::vector<unsigned short> codes_;
     std::vector<Placed> placed_;
     std::vector<ClusterSpan> clusters_;
-    std::vector<Match> matched_;
+    std::vector<Part> parts_;
+    std::vector<std::size_t> order_;
 };

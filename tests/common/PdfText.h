@@ -42,6 +42,13 @@ inline QString textInFileOrder(const QString& pdfPath) {
                 QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"), pdfPath});
 }
 
+// The text of every page as pdf.js, a browser's viewer, extracts it for search and copy; empty
+// when node or the pdf.js the install step brings is missing.
+inline QString textByPdfJs(const QString& pdfPath) {
+    return run(QStringLiteral("node"),
+               {QStringLiteral(PAPYRANT_SOURCE_DIR "/tests/readers/pdfjs-text.mjs"), pdfPath});
+}
+
 // Lines of text() without empty ones and form feeds.
 inline QStringList lines(const QString& pdfPath, int page = 0) {
     QStringList result;

@@ -478,3 +478,91 @@ TEST(MessagePdfRendererPreferences, ReadsColourTriplesAndWholeNumbersLikeThePhon
         QStringLiteral("a\r\nb\tc") + QChar(0) + u'd' + QChar(0x7f) + QStringLiteral("e\u00e9");
     EXPECT_EQ(ExportFileNames::safePrefix(controls), QStringLiteral("a__b_c_d_e\u00e9"));
 }
+
+TEST_F(MessagePdfRendererTest, PicturesKeepTheirColoursScaledOrNot) {
+    // Two halves, each its colour; a palette picture holds just those colours.
+    const QColor left(0, 160, 0);
+    const QColor right(200, 40, 160);
+    auto halves = [&](QImage image) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.format() == QImage::Format_Mono ||
+                    image.format() == QImage::Format_Indexed8) {
+                    image.setPixel(x, y, x < image.width() / 2 ? 0 : 1);
+                } else {
+                    image.setPixelColor(x, y, x < image.width() / 2 ? left : right);
+                }
+            }
+        }
+        return image;
+    };
+    auto palette = [&](QImage::Format format, int colours) {
+        QImage image(1, 1, format);
+        QList<QRgb> table{left.rgb(), right.rgb()};
+        for (int i = 2; i < colours; ++i) {
+            table << qRgb(i, 255 - i, 128);
+        }
+        image.setColorTable(table);
+        return image;
+    };
+    struct Kind {
+        const char* name;
+        QImage blank; // format and colour table; sized for each case
+        const char* file;
+        bool grey;
+    };
+    const Kind kinds[] = {
+        {"1-bit palette PNG", palette(QImage::Format_Mono, 2), "png", false},
+        {"2-bit palette PNG", palette(QImage::Format_Indexed8, 4), "png", false},
+        {"8-bit palette PNG", palette(QImage::Format_Indexed8, 200), "png", false},
+        {"grey PNG", QImage(1, 1, QImage::Format_Grayscale8), "png", true},
+        {"alpha PNG", QImage(1, 1, QImage::Format_ARGB32), "png", false},
+        {"JPEG", QImage(1, 1, QImage::Format_RGB32), "jpg", false},
+    };
+    for (const Kind& kind : kinds) {
+        // Drawn a third as large (taller than the tall-picture limit), capped in width, as it is.
+        for (const auto& [size, drawn] : {std::pair{QSize(600, 600), QSize(198, 198)},
+                                          std::pair{QSize(600, 300), QSize(459, 229)},
+                                          std::pair{QSize(200, 100), QSize(200, 100)}}) {
+            SCOPED_TRACE(std::string(kind.name) + ' ' + std::to_string(size.width()) + 'x' +
+                         std::to_string(size.height()));
+            QImage source(size, kind.blank.format());
+            source.setColorTable(kind.blank.colorTable());
+            source = halves(source);
+            const QString path = docs() + QStringLiteral("/picture.") + QLatin1String(kind.file);
+            ASSERT_TRUE(source.save(path, kind.file, 95));
+            const QImage picture = MessagePdfRenderer::pictureWithContentsOfFile(path, nullptr);
+            ASSERT_TRUE(renderer.beginFirstFile());
+            renderer.drawImage(picture, 40.0f);
+            renderer.endPdfFile();
+
+            QTemporaryDir dir;
+            PdfInspection::run(QStringLiteral("pdftoppm"),
+                               {QStringLiteral("-r"), QStringLiteral("72"),
+                                QStringLiteral("-singlefile"), pdf(0),
+                                dir.path() + QStringLiteral("/page")});
+            const QImage page(dir.path() + QStringLiteral("/page.ppm"));
+            ASSERT_FALSE(page.isNull());
+            const int x0 = (612 - drawn.width()) / 2;
+            const int height = drawn.height();
+            for (const auto& [from, colour] : {std::pair{x0 + drawn.width() / 8, left},
+                                               std::pair{x0 + drawn.width() * 5 / 8, right}}) {
+                const QColor expected =
+                    kind.grey ? QColor::fromRgb(qGray(colour.rgb()), qGray(colour.rgb()),
+                                                qGray(colour.rgb()))
+                              : colour;
+                // A patch of each half is that colour throughout, not a pattern of others.
+                for (int y = 40 + height / 4; y < 40 + height * 3 / 4; y += 3) {
+                    for (int x = from; x < from + drawn.width() / 4; x += 3) {
+                        const QColor seen = page.pixelColor(x, y);
+                        ASSERT_LE(std::abs(seen.red() - expected.red()) +
+                                      std::abs(seen.green() - expected.green()) +
+                                      std::abs(seen.blue() - expected.blue()),
+                                  30)
+                            << x << ',' << y << ' ' << seen.name().toStdString();
+                    }
+                }
+            }
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <zlib.h>
 
@@ -286,4 +287,88 @@ TEST_F(PdfContextWriting, TextLaidOutOnAnotherThreadSharesTheFontFileWithThisThr
     EXPECT_EQ(PdfInspection::lines(file),
               (QStringList{QStringLiteral("laid out elsewhere"), QStringLiteral("laid out here")}));
     EXPECT_EQ(PdfInspection::fonts(file).size(), 1);
+}
+
+namespace {
+// Names of fonts, pictures and graphics states (F7, I12, G1) in a piece of a PDF file.
+std::set<QString> resourceNames(const QByteArray& text) {
+    static const QRegularExpression name(QStringLiteral("/([FIG]\\d+)\\b"));
+    std::set<QString> names;
+    for (auto it = name.globalMatch(QString::fromLatin1(text)); it.hasNext();) {
+        names.insert(it.next().captured(1));
+    }
+    return names;
+}
+
+QByteArray inflated(const QByteArray& data) {
+    QByteArray out(1 << 22, Qt::Uninitialized);
+    uLongf size = static_cast<uLongf>(out.size());
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                   reinterpret_cast<const Bytef*>(data.constData()),
+                   static_cast<uLong>(data.size())) != Z_OK) {
+        return QByteArray();
+    }
+    return out.left(static_cast<qsizetype>(size));
+}
+} // namespace
+
+TEST_F(PdfContextWriting, EachPageNamesOnlyTheFontsPicturesAndStatesItDraws) {
+    // Two hundred pictures over thirty pages (every third page has none), text in one of two
+    // scripts, a translucent fill on every fifth page.
+    QImage picture(8, 8, QImage::Format_RGB32);
+    const QString file = path("pictures.pdf");
+    ASSERT_TRUE(context.begin(file));
+    for (int page = 0; page < 30; ++page) {
+        context.beginPage();
+        context.drawText(page % 2 ? QStringLiteral("Page %1").arg(page) : QStringLiteral("\u4F60"),
+                         QRectF(6, 40, 600, 20), body());
+        for (int i = 0; i < (page % 3 == 2 ? 0 : 10); ++i) {
+            picture.fill(QColor(page * 8, i * 20, 100));
+            context.drawImage(picture, QRectF(6 + i * 20, 80, 8, 8));
+        }
+        if (page % 5 == 0) {
+            context.setFillColor(QColor(0, 0, 255, 100));
+            context.fillRect(QRectF(10, 200, 40, 40));
+            context.setFillColor(Qt::black);
+        }
+    }
+    ASSERT_TRUE(context.end());
+
+    const QByteArray data = contents(file);
+    std::map<int, QByteArray> objects;
+    int written = 0;
+    static const QRegularExpression object(QStringLiteral("(?:^|\\n)(\\d+) 0 obj\\n"));
+    const QString latin = QString::fromLatin1(data);
+    for (auto it = object.globalMatch(latin); it.hasNext();) {
+        const auto match = it.next();
+        const qsizetype end = data.indexOf("endobj", match.capturedEnd());
+        ++written;
+        objects[match.captured(1).toInt()] =
+            data.mid(match.capturedEnd(), end - match.capturedEnd());
+    }
+    EXPECT_EQ(written, static_cast<int>(objects.size())); // each object once
+    static const QRegularExpression page(
+        QStringLiteral("/Type/Page/.*/Resources (\\d+) 0 R/Contents (\\d+) 0 R"));
+    int pages = 0;
+    for (const auto& [number, body] : objects) {
+        const auto match = page.match(QString::fromLatin1(body));
+        if (!match.hasMatch()) {
+            continue;
+        }
+        SCOPED_TRACE(number);
+        ++pages;
+        const QByteArray& stream = objects[match.captured(2).toInt()];
+        const qsizetype start = stream.indexOf("stream\n") + 7;
+        const QByteArray drawing =
+            inflated(stream.mid(start, stream.lastIndexOf("\nendstream") - start));
+        ASSERT_FALSE(drawing.isEmpty());
+        const std::set<QString> used = resourceNames(drawing);
+        EXPECT_EQ(resourceNames(objects[match.captured(1).toInt()]), used);
+        EXPECT_EQ(std::count_if(used.begin(), used.end(),
+                                [](const QString& name) { return name.startsWith(u'I'); }),
+                  drawing.contains(" Do") ? 10 : 0);
+    }
+    EXPECT_EQ(pages, 30);
+    EXPECT_EQ(PdfInspection::imageCount(file), 200);
+    EXPECT_EQ(rendererComplaints(file), QString());
 }
