@@ -383,6 +383,9 @@ int MessageDatabaseReader::countMessages(const QList<QStringList>& gids,
 void MessageDatabaseReader::readSmsConversations(const QList<QStringList>& gids,
                                                  const RowHandler& onRow) {
     for (const QStringList& entry : gids) {
+        if (stopRequested()) {
+            return;
+        }
         readSmsConversation(entry, onRow);
     }
 }
@@ -404,6 +407,9 @@ void MessageDatabaseReader::readIMessageConversations(const QList<QStringList>& 
         }
     }
     for (const QStringList& entry : guids) {
+        if (stopRequested()) {
+            return;
+        }
         readIMessageConversation(entry, onRow);
     }
     if (!streaming || layout == Layout::HandleSchema) {
@@ -426,7 +432,11 @@ void MessageDatabaseReader::readConversation(Service service, const QStringList&
     if (!conversation) {
         return;
     }
-    while (std::optional<MessageRow> row = nextRow(*conversation)) {
+    while (!stopRequested()) {
+        std::optional<MessageRow> row = nextRow(*conversation);
+        if (!row) {
+            break;
+        }
         onRow(*row);
     }
     finishConversation(*conversation);
