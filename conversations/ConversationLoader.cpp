@@ -6,6 +6,7 @@
 #include "platform/foundation/ConsoleLog.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/messaging/AddressBookMatcher.h"
 #include "support/VelmoraLogger.h"
 
 namespace {
@@ -46,6 +47,10 @@ QString ConversationLoader::name(const NameLookup& lookup, const QString& addres
 }
 
 ConversationLoader::Lists ConversationLoader::load(const QString& path) const {
+    // Thousands of conversations are named and logged in a row: the address book is looked at
+    // once for all of them, and their log entries reach the file in large writes.
+    const AddressBookMatcher::Snapshot people;
+    const VelmoraLogger::BufferedScope buffered;
     Lists lists;
     ConsoleLog::write(QStringLiteral("DBPath %1").arg(path));
     ConsoleLog::write(!path.isEmpty() && FileManager::fileExists(path)

@@ -321,8 +321,8 @@ int MessageDatabaseReader::countMessages(const QList<QStringList>& gids,
                                          const QList<QStringList>& guids) {
     int total = 0;
     try {
-        const qint64 from = static_cast<qint32>(options_.fromDate);
-        const qint64 to = static_cast<qint32>(options_.toDate) + kOneDay;
+        const qint64 from = options_.fromDate;
+        const qint64 to = options_.toDate + kOneDay;
         auto countOne = [&](const QString& statement, const QString& identifier,
                             const QString& errorLine) {
             const SqliteStatementCache::Lease st(statements_.get(), statement);
@@ -383,6 +383,9 @@ int MessageDatabaseReader::countMessages(const QList<QStringList>& gids,
 void MessageDatabaseReader::readSmsConversations(const QList<QStringList>& gids,
                                                  const RowHandler& onRow) {
     for (const QStringList& entry : gids) {
+        if (stopRequested()) {
+            return;
+        }
         readSmsConversation(entry, onRow);
     }
 }
@@ -404,6 +407,9 @@ void MessageDatabaseReader::readIMessageConversations(const QList<QStringList>& 
         }
     }
     for (const QStringList& entry : guids) {
+        if (stopRequested()) {
+            return;
+        }
         readIMessageConversation(entry, onRow);
     }
     if (!streaming || layout == Layout::HandleSchema) {
@@ -426,7 +432,11 @@ void MessageDatabaseReader::readConversation(Service service, const QStringList&
     if (!conversation) {
         return;
     }
-    while (std::optional<MessageRow> row = nextRow(*conversation)) {
+    while (!stopRequested()) {
+        std::optional<MessageRow> row = nextRow(*conversation);
+        if (!row) {
+            break;
+        }
         onRow(*row);
     }
     finishConversation(*conversation);
@@ -544,8 +554,7 @@ MessageDatabaseReader::nextRow(Conversation& conversation) {
 bool MessageDatabaseReader::openOldSchemaSms(Conversation& conversation, const QStringList& entry) {
     const QString statement =
         smsStatement(kSmsOldHead, kSmsOldRange, kSmsOldTest, kSmsOldMore, options_.dateSelector,
-                     static_cast<qint32>(options_.fromDate),
-                     static_cast<qint32>(options_.toDate) + kOneDay, entry.size());
+                     options_.fromDate, options_.toDate + kOneDay, entry.size());
     logDev(dateSelectorLine());
     VelmoraLogger::log(QStringLiteral("Loading messages for gid:%1").arg(orNull(entry.value(0))),
                        Severity::Info);
@@ -649,10 +658,9 @@ MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Conversation& conver
 bool MessageDatabaseReader::openHandleSchemaSms(Conversation& conversation,
                                                 const QStringList& entry) {
     const bool streaming = options_.run == Run::Streaming;
-    const QString statement =
-        smsStatement(kSmsHandleHead, kSmsHandleRange, kSmsHandleTest, kSmsHandleMore,
-                     options_.dateSelector, static_cast<qint32>(options_.fromDate),
-                     static_cast<qint32>(options_.toDate) + kOneDay, entry.size());
+    const QString statement = smsStatement(kSmsHandleHead, kSmsHandleRange, kSmsHandleTest,
+                                           kSmsHandleMore, options_.dateSelector, options_.fromDate,
+                                           options_.toDate + kOneDay, entry.size());
     logDev(dateSelectorLine());
     if (!streaming) {
         conversation.address = addressForHandle(sql(kAddressMixed), entry.value(0));
@@ -683,8 +691,7 @@ bool MessageDatabaseReader::openGeneration5IMessage(Conversation& conversation,
                        Severity::Info);
     const QString statement =
         options_.dateSelector
-            ? fill(kMadridMessagesRange, {static_cast<qint32>(options_.fromDate),
-                                          static_cast<qint32>(options_.toDate) + kOneDay})
+            ? fill(kMadridMessagesRange, {options_.fromDate, options_.toDate + kOneDay})
             : sql(kMadridMessages);
     logDev(dateSelectorLine());
     prepareFor(conversation, statement);
@@ -732,8 +739,7 @@ bool MessageDatabaseReader::openHandleSchemaIMessage(Conversation& conversation,
     }
     const QString statement =
         options_.dateSelector
-            ? fill(kIMessageMessagesRange, {static_cast<qint32>(options_.fromDate),
-                                            static_cast<qint32>(options_.toDate) + kOneDay})
+            ? fill(kIMessageMessagesRange, {options_.fromDate, options_.toDate + kOneDay})
             : sql(kIMessageMessages);
     logDev(dateSelectorLine());
     prepareFor(conversation, conversation.countOnly ? withDateTextTestOnly(statement) : statement);

@@ -1,6 +1,7 @@
 #include "export/MessagePdfRenderer.h"
 
 #include "export/ExportFileNames.h"
+#include "export/ExportOutputCheck.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/pdf/ImageResizer.h"
@@ -125,9 +126,55 @@ MessagePdfRenderer::~MessagePdfRenderer() {
 }
 
 bool MessagePdfRenderer::beginPdfFile(const QString& path) {
+    if (isStopped()) {
+        return false;
+    }
     const bool opened = FileManager::removeLinkAt(path) && context_.begin(path);
     openPath_ = opened ? path : QString();
+    if (!opened) {
+        // A file that cannot even be created (a full disk, a folder gone) ends the run here
+        // rather than leaving a row of empty files behind it.
+        const QString folder = ExportOutputCheck::unwritableReason(QFileInfo(path).path());
+        recordFailure(
+            folder.isEmpty()
+                ? QStringLiteral("%1 could not be created").arg(QFileInfo(path).fileName())
+                : QStringLiteral("%1 could not be created (%2)")
+                      .arg(QFileInfo(path).fileName(), folder));
+    }
     return opened;
+}
+
+void MessagePdfRenderer::recordFailure(const QString& reason) {
+    std::lock_guard guard(failureLock_);
+    if (fileFailure_.isEmpty() && firstFailure_.isEmpty()) {
+        fileFailure_ = reason;
+        firstFailure_ = reason;
+    }
+    stopped_ = true;
+}
+
+void MessagePdfRenderer::startRun() {
+    waitForFiles();
+    std::lock_guard guard(failureLock_);
+    fileFailure_.clear();
+    firstFailure_.clear();
+    droppedFiles_.clear();
+    stopped_ = false;
+    filesWritten_ = 0;
+}
+
+void MessagePdfRenderer::stop() {
+    stopped_ = true;
+}
+
+QStringList MessagePdfRenderer::droppedFiles() {
+    std::lock_guard guard(failureLock_);
+    return droppedFiles_;
+}
+
+QString MessagePdfRenderer::firstFailure() {
+    std::lock_guard guard(failureLock_);
+    return firstFailure_;
 }
 
 void MessagePdfRenderer::beginPage() {
@@ -137,20 +184,36 @@ void MessagePdfRenderer::beginPage() {
 void MessagePdfRenderer::endPdfFile() {
     pendingBlock_.reset();
     const bool opened = !std::exchange(openPath_, QString()).isEmpty();
+    if (isStopped()) {
+        // A run that stops keeps only the files written whole before it stopped.
+        if (opened) {
+            std::lock_guard guard(failureLock_);
+            droppedFiles_.append(context_.path());
+        }
+        context_.discard();
+        return;
+    }
     context_.endInBackground([this, handler = opened ? fileEndedHandler_ : nullptr](
                                  const QString& path, const QString& error) {
         if (error.isEmpty()) {
+            bool afterFailure = false;
+            {
+                std::lock_guard guard(failureLock_);
+                afterFailure = !firstFailure_.isEmpty();
+            }
+            // A file finished after one that failed leaves a gap before it: it is no use.
+            if (afterFailure) {
+                FileManager::removeItem(path);
+                return;
+            }
+            ++filesWritten_;
             if (handler) {
                 handler(path);
             }
             return;
         }
-        const QString reason =
-            QStringLiteral("%1 could not be written (%2)").arg(QFileInfo(path).fileName(), error);
-        std::lock_guard guard(failureLock_);
-        if (fileFailure_.isEmpty()) {
-            fileFailure_ = reason;
-        }
+        recordFailure(
+            QStringLiteral("%1 could not be written (%2)").arg(QFileInfo(path).fileName(), error));
     });
     if (!filesEndInBackground_) {
         context_.waitForFiles();
@@ -185,11 +248,15 @@ bool MessagePdfRenderer::beginFirstFile() {
 void MessagePdfRenderer::beginNewPage() {
     const qint64 limit = pageLimit();
     if (currentPage_ > limit) {
+        // A stopped run begins no more files; what it still draws goes nowhere.
+        if (isStopped()) {
+            endPdfFile();
+            return;
+        }
         const qint64 files = generatedPDFs_.fetch_add(1) + 1;
         VelmoraLogger::log(QStringLiteral("We are generating pdf %1").arg(files), Severity::Dev);
         endPdfFile();
-        // As on the phone, a file that cannot be opened does not stop the run; its pages are
-        // simply not written.
+        // A file that cannot be opened stops the run (beginPdfFile records why).
         beginPdfFile(ExportFileNames::pdfPath(files - 1));
         beginPage();
         currentPage_ = 1;
@@ -463,7 +530,8 @@ void MessagePdfRenderer::drawLaidOut(const PdfTextLayout& layout, double y, doub
 void MessagePdfRenderer::countDrawnBlock(double pauseSeconds) {
     ++alreadyWritten_;
     ++tAlreadyWritten_;
-    if (alreadyWritten_ % kProgressEvery == 0 && progressHandler_) {
+    // A stopped run does not wait for the interface thread, which may be waiting for it.
+    if (alreadyWritten_ % kProgressEvery == 0 && progressHandler_ && !isStopped()) {
         const float fraction =
             static_cast<float>(tAlreadyWritten_) / static_cast<float>(totalMessages_);
         MainQueue::sync([this, fraction] { progressHandler_(fraction); });

@@ -100,7 +100,7 @@ void MixedPageFiller::generatePDFWithFilePath(const QString& path) {
     // such a limit holds one page per file.
     const qint64 limit = std::max<qint64>(0, MessagePdfRenderer::pageLimit());
     renderer_.setTextAlignment(textAlignmentFromPreferences());
-    while (hasRecords() && renderer_.currentPage() <= limit) {
+    while (!renderer_.isStopped() && hasRecords() && renderer_.currentPage() <= limit) {
         renderer_.beginPage();
         renderer_.setCurrentPage(renderer_.currentPage() + 1);
         canvas_.drawPageNumber(renderer_.currentPage());

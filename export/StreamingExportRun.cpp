@@ -41,6 +41,8 @@ bool StreamingExportRun::run(const Request& request) {
 
     renderer_.setTotalMessages(reader_.countMessages(request.gids, request.guids));
 
+    // A file that could not be written whole, or the application quitting, ends the reading.
+    reader_.setStopCheck([this] { return renderer_.isStopped(); });
     queue_.clear();
     held_.clear();
     decoder_ = lookAhead_ > 0 ? std::make_unique<PictureDecodeAhead>(kPicturesAhead) : nullptr;
@@ -53,9 +55,11 @@ bool StreamingExportRun::run(const Request& request) {
             request.guids,
             [this](const MessageDatabaseReader::MessageRow& row) { rowRead(row, false); });
     }
-    while (!queue_.empty()) {
+    while (!queue_.empty() && !renderer_.isStopped()) {
         drawOldest();
     }
+    queue_.clear();
+    reader_.setStopCheck({});
     VelmoraLogger::writeHeld(std::exchange(held_, QStringList()));
     decoder_.reset();
 
@@ -69,6 +73,9 @@ void StreamingExportRun::setLookAhead(int rows) {
 }
 
 void StreamingExportRun::rowRead(const MessageDatabaseReader::MessageRow& row, bool sms) {
+    if (renderer_.isStopped()) {
+        return;
+    }
     QueuedRow queued;
     queued.row = row;
     queued.sms = sms;

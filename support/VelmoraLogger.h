@@ -29,9 +29,10 @@ public:
     static void flush();
 
     // While one lives, the entries of its thread are held back and written in large pieces
-    // (when enough have gathered, when an entry of another thread comes, when the last scope
+    // (when enough have gathered, when an entry for another file comes, when the last scope
     // ends and at exit), all to the log file the scope began with: for long runs that log
-    // every step. The file ends with the same bytes.
+    // every step. Entries of other threads for the same file join the held-back ones in their
+    // order. The file ends with the same bytes.
     class BufferedScope {
     public:
         BufferedScope();

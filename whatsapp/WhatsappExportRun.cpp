@@ -101,6 +101,10 @@ bool WhatsappExportRun::run(const Request& request) {
 
     if (!request.jids.isEmpty()) {
         for (const QString& jid : request.jids) {
+            // A file that could not be written whole, or the application quitting, ends it.
+            if (renderer_.isStopped()) {
+                break;
+            }
             VelmoraLogger::log(QStringLiteral("Loading messages for GUID:%1").arg(jid),
                                Severity::Info);
             const int key = keys.contains(jid) ? keys.value(jid) : reader_.chatKey(jid);
@@ -128,6 +132,9 @@ void WhatsappExportRun::drawBlock(const QString& text, const QString& date, cons
 
 void WhatsappExportRun::drawMessage(int chatKey, const WhatsappDatabaseReader::Message& message,
                                     bool& introduced, const Request& request) {
+    if (renderer_.isStopped()) {
+        return;
+    }
     const QString name = message.pushName ? *message.pushName : canvas_.getName(message.sender);
     if (!introduced) {
         drawBlock(QStringLiteral("=== CONVERSATION WITH %1 ===").arg(reader_.memberText(chatKey)),

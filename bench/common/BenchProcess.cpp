@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <cstdio>
 #include <ctime>
 
 double BenchProcess::threadCpuSeconds() {
@@ -36,4 +37,16 @@ void BenchProcess::setEnvironment(const QString& dir, const char* systemVersion)
     qputenv("PAPYRANT_SYSTEM_VERSION", systemVersion);
     qputenv("PAPYRANT_DEVICE_MODEL", "iPhone");
     qputenv("PAPYRANT_SETTINGS", (dir + QStringLiteral("/papyrant.ini")).toUtf8());
+}
+
+void BenchProcess::printProcessCpu(double processCpu, double interfaceCpu, long long messages) {
+    const double exportCpu = processCpu - interfaceCpu;
+    std::printf("CPU of all export threads   %.2f s (every thread but the interface's)\n",
+                exportCpu);
+    std::printf("messages per such second    %.0f\n",
+                exportCpu > 0 ? double(messages) / exportCpu : 0.0);
+    std::printf("CPU of the whole process    %.2f s (interface thread %.2f s, %.0f%%)\n",
+                processCpu, interfaceCpu, processCpu > 0 ? 100.0 * interfaceCpu / processCpu : 0.0);
+    std::printf("messages per such second    %.0f\n",
+                processCpu > 0 ? double(messages) / processCpu : 0.0);
 }

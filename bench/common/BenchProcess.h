@@ -14,4 +14,7 @@ public:
     static long statusKilobytes(const char* field);
     // Points the sandbox, device root and settings into `dir` on a device of `systemVersion`.
     static void setEnvironment(const QString& dir, const char* systemVersion);
+    // The lines on what the run cost the whole process: every thread's CPU, the interface
+    // thread's share, and the export threads' (every thread but the interface's).
+    static void printProcessCpu(double processCpu, double interfaceCpu, long long messages);
 };

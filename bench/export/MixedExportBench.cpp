@@ -78,21 +78,13 @@ int runMixedExport(int messages, const QString& dir) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    // Work the export hands to other threads counts too: the CPU of every thread but this one.
-    const double processCpuBefore = BenchProcess::processCpuSeconds();
-    const double interfaceCpuBefore = BenchProcess::threadCpuSeconds();
-    if (!UserInput::tap(*screen->generateButton())) {
+    // Work the export hands to other threads counts too, and so does the interface thread's.
+    if (!screen->generateAndWait()) {
         std::fprintf(stderr, "Generate did not take the tap\n");
         return 1;
     }
-    while (!screen->done || ActionSheet::sheets().empty()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
     sampling = false;
     sampler.join();
-    const double besideInterfaceCpu = (BenchProcess::processCpuSeconds() - processCpuBefore) -
-                                      (BenchProcess::threadCpuSeconds() - interfaceCpuBefore);
 
     const qint64 records = screen->totalMessages();
     const qint64 blocks = screen->tAlreadyWritten();
@@ -111,10 +103,8 @@ int runMixedExport(int messages, const QString& dir) {
                 static_cast<long long>(screen->generatedPDFs()));
     std::printf("worker CPU time             %.2f s\n", cpu);
     std::printf("messages per CPU second     %.0f\n", cpu > 0 ? double(messages) / cpu : 0.0);
-    std::printf("CPU of all export threads   %.2f s (every thread but the interface's)\n",
-                besideInterfaceCpu);
-    std::printf("messages per such second    %.0f\n",
-                besideInterfaceCpu > 0 ? double(messages) / besideInterfaceCpu : 0.0);
+    BenchProcess::printProcessCpu(screen->processCpuSeconds, screen->interfaceCpuSeconds,
+                                  messages);
     std::printf("wall time                   %.2f s (with the pauses of 0.5 s every 500 blocks)\n",
                 wall);
     std::printf("resident memory before run  %ld KiB\n", rssBefore);

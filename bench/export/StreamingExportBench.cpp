@@ -1,6 +1,9 @@
 // A real streaming export through the export screen, headless, over a generated generation-6
-// message database: messages per second of worker CPU time, wall time with and without the
-// renderer's pauses, peak memory and PDF bytes per message, for 10,000 and 100,000 messages.
+// message database: messages per second of worker CPU time, of all export threads and of the
+// whole process (the interface thread's event loop included, run as the application runs it),
+// wall time with and without the renderer's pauses, peak memory and PDF bytes per message, for
+// 10,000 and 100,000 messages. With QT_QPA_PLATFORM=xcb on an X display the screen is drawn in a
+// real window.
 //
 // bench_streaming_export                 both sizes, each database built and exported in a
 //                                        process of its own so peak memory is the run's own
@@ -257,21 +260,13 @@ int runExport(int messages, const QString& dir) {
         }
     });
 
-    // Work the export hands to other threads counts too: the CPU of every thread but this one.
-    const double processCpuBefore = BenchProcess::processCpuSeconds();
-    const double interfaceCpuBefore = BenchProcess::threadCpuSeconds();
-    if (!UserInput::tap(*screen->generateButton())) {
+    // Work the export hands to other threads counts too, and so does the interface thread's.
+    if (!screen->generateAndWait()) {
         std::fprintf(stderr, "Generate did not take the tap\n");
         return 1;
     }
-    while (!screen->done || ActionSheet::sheets().empty()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
     sampling = false;
     sampler.join();
-    const double besideInterfaceCpu = (BenchProcess::processCpuSeconds() - processCpuBefore) -
-                                      (BenchProcess::threadCpuSeconds() - interfaceCpuBefore);
 
     const QString docs = phonePath(dir, "/var/mobile/Library/Papyrant");
     qint64 pdfBytes = 0;
@@ -304,10 +299,8 @@ int runExport(int messages, const QString& dir) {
                 static_cast<long long>(files));
     std::printf("worker CPU time             %.2f s (zip share about %.2f s)\n", cpu, zipCpu);
     std::printf("messages per CPU second     %.0f\n", cpu > 0 ? double(drawn) / cpu : 0.0);
-    std::printf("CPU of all export threads   %.2f s (every thread but the interface's)\n",
-                besideInterfaceCpu);
-    std::printf("messages per such second    %.0f\n",
-                besideInterfaceCpu > 0 ? double(drawn) / besideInterfaceCpu : 0.0);
+    BenchProcess::printProcessCpu(screen->processCpuSeconds, screen->interfaceCpuSeconds,
+                                  static_cast<long long>(drawn));
     std::printf("wall time                   %.2f s\n", wall);
     std::printf("wall time without pauses    %.2f s (%lld pauses of %.1f s)\n", wall - pauses,
                 static_cast<long long>(blocks / kPauseEvery), kPauseSeconds);

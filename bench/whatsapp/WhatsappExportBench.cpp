@@ -124,13 +124,9 @@ int runExport(int messages, const QString& dir) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    if (!UserInput::tap(*screen->generateButton())) {
+    if (!screen->generateAndWait()) {
         std::fprintf(stderr, "Generate did not take the tap\n");
         return 1;
-    }
-    while (!screen->done || ActionSheet::sheets().empty()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
     }
     sampling = false;
     sampler.join();
@@ -145,6 +141,8 @@ int runExport(int messages, const QString& dir) {
                 static_cast<long long>(screen->generatedPDFs()));
     std::printf("worker CPU time             %.2f s\n", cpu);
     std::printf("messages per CPU second     %.0f\n", cpu > 0 ? double(drawn) / cpu : 0.0);
+    BenchProcess::printProcessCpu(screen->processCpuSeconds, screen->interfaceCpuSeconds,
+                                  static_cast<long long>(drawn));
     std::printf("wall time                   %.2f s\n", wall);
     std::printf("wall time without pauses    %.2f s\n", wall - pauses);
     std::printf("resident memory before run  %ld KiB\n", rssBefore);

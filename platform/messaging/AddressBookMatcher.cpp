@@ -51,7 +51,21 @@ std::optional<QList<ABPerson>> readPeople() {
     return cache.people;
 }
 
+// The people a live Snapshot of this thread holds; absent until its first lookup.
+thread_local int snapshotScopes = 0;
+thread_local std::optional<std::optional<QList<ABPerson>>> snapshotPeople;
+
 } // namespace
+
+AddressBookMatcher::Snapshot::Snapshot() {
+    ++snapshotScopes;
+}
+
+AddressBookMatcher::Snapshot::~Snapshot() {
+    if (--snapshotScopes == 0) {
+        snapshotPeople.reset();
+    }
+}
 
 bool AddressBookMatcher::emailMatches(const QString& stored, const QString& address) {
     const QString a = stored.trimmed();
@@ -104,5 +118,11 @@ std::optional<ABPerson> AddressBookMatcher::personInAddressBook(const QString& e
 }
 
 std::optional<QList<ABPerson>> AddressBookMatcher::allPeople() {
-    return readPeople();
+    if (snapshotScopes == 0) {
+        return readPeople();
+    }
+    if (!snapshotPeople) {
+        snapshotPeople = readPeople();
+    }
+    return *snapshotPeople;
 }

@@ -23,4 +23,15 @@ public:
     static std::optional<QList<ABPerson>> allPeople();
     // personForAddress() against the device's address book; nullopt when it cannot be read.
     static std::optional<ABPerson> personInAddressBook(const QString& email, const QString& number);
+
+    // While one lives, the lookups of its thread take the people as the first of them found
+    // them, without looking at the book's file again: for a list of thousands of conversations,
+    // each named in turn, whose file checks cost more than the names themselves.
+    class Snapshot {
+    public:
+        Snapshot();
+        ~Snapshot();
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+    };
 };

@@ -9,9 +9,20 @@
 Label::Label(const QRectF& frame) : View(frame) {
 }
 
-void Label::setText(const QString& text) {
-    text_ = text;
+Label::~Label() = default;
+
+void Label::reshape() {
+    shaped_.layout.reset();
     setNeedsDisplay();
+}
+
+void Label::setText(const QString& text) {
+    // The same text again (a report set on every step) changes nothing on screen.
+    if (text == text_ && text.isNull() == text_.isNull()) {
+        return;
+    }
+    text_ = text;
+    reshape();
 }
 
 void Label::setFont(const Font& font) {
@@ -19,7 +30,7 @@ void Label::setFont(const Font& font) {
         return;
     }
     font_ = font;
-    setNeedsDisplay();
+    reshape();
 }
 
 void Label::setTextColor(const Color& color) {
@@ -29,17 +40,17 @@ void Label::setTextColor(const Color& color) {
 
 void Label::setTextAlignment(TextAlignment alignment) {
     alignment_ = alignment;
-    setNeedsDisplay();
+    reshape();
 }
 
 void Label::setNumberOfLines(int lines) {
     lines_ = qMax(0, lines);
-    setNeedsDisplay();
+    reshape();
 }
 
 void Label::setLineBreakMode(LineBreakMode mode) {
     lineBreak_ = mode;
-    setNeedsDisplay();
+    reshape();
 }
 
 void Label::setEnabled(bool enabled) {
@@ -104,22 +115,14 @@ void Label::paint(QPainter& painter) {
     drawText(painter, bounds());
 }
 
-void Label::drawText(QPainter& painter, const QRectF& rect) const {
-    if (text_.isEmpty()) {
-        return;
+const QTextLayout& Label::shapedFor(const QSizeF& size) const {
+    if (shaped_.layout && shaped_.size == size) {
+        return *shaped_.layout;
     }
-    const QFont font = font_.toQFont();
-    const QFontMetricsF metrics(font);
-    QColor color = textColor_.toQColor();
-    if (!enabled_) {
-        color.setAlphaF(color.alphaF() * 0.45);
-    }
-    painter.setFont(font);
-    painter.setPen(color);
-    const Qt::Alignment horizontal = alignment_ == TextAlignment::Center  ? Qt::AlignHCenter
-                                     : alignment_ == TextAlignment::Right ? Qt::AlignRight
-                                                                          : Qt::AlignLeft;
+    shaped_.size = size;
+    shaped_.font = font_.toQFont();
     if (lines_ == 1) {
+        // One line, cut to the width; placed the way QPainter::drawText places a line.
         const Qt::TextElideMode elide = lineBreak_ == LineBreakMode::HeadTruncation ? Qt::ElideLeft
                                         : lineBreak_ == LineBreakMode::MiddleTruncation
                                             ? Qt::ElideMiddle
@@ -127,16 +130,69 @@ void Label::drawText(QPainter& painter, const QRectF& rect) const {
                                                                             : Qt::ElideRight;
         QString shown = text_;
         shown.replace(u'\n', u' ');
-        shown = metrics.elidedText(shown, elide, rect.width());
-        painter.drawText(rect, int(horizontal | Qt::AlignVCenter), shown);
+        shown = QFontMetricsF(shaped_.font).elidedText(shown, elide, size.width());
+        shaped_.layout = std::make_unique<QTextLayout>(shown, shaped_.font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        shaped_.layout->setTextOption(option);
+        shaped_.layout->beginLayout();
+        QTextLine line = shaped_.layout->createLine();
+        if (line.isValid()) {
+            line.setLineWidth(qMax(0.0, size.width()));
+            line.setPosition(QPointF(0, 0));
+        }
+        shaped_.layout->endLayout();
+        shaped_.lines = line.isValid() ? 1 : 0;
+        shaped_.height = line.isValid() ? line.height() : 0;
+        shaped_.width = line.isValid() ? line.naturalTextWidth() : 0;
+        return *shaped_.layout;
+    }
+    shaped_.layout = std::make_unique<QTextLayout>(layoutText(), shaped_.font);
+    const auto [count, height, widest] =
+        layoutLines(*shaped_.layout, size.width(), size.height());
+    shaped_.lines = count;
+    shaped_.height = height;
+    shaped_.width = widest;
+    return *shaped_.layout;
+}
+
+void Label::drawText(QPainter& painter, const QRectF& rect) const {
+    if (text_.isEmpty()) {
+        return;
+    }
+    const QTextLayout& layout = shapedFor(rect.size());
+    QColor color = textColor_.toQColor();
+    if (!enabled_) {
+        color.setAlphaF(color.alphaF() * 0.45);
+    }
+    painter.setFont(shaped_.font);
+    painter.setPen(color);
+    if (lines_ == 1) {
+        if (shaped_.lines == 0) {
+            return;
+        }
+        const QTextLine line = layout.lineAt(0);
+        const double advance = line.horizontalAdvance();
+        const double x = alignment_ == TextAlignment::Center  ? (rect.width() - advance) / 2
+                         : alignment_ == TextAlignment::Right ? rect.width() - advance
+                                                              : 0.0;
+        const double y = (rect.height() - shaped_.height) / 2;
+        const QRectF drawn(rect.left() + x, rect.top() + y, shaped_.width, shaped_.height);
+        const bool clip = !rect.contains(drawn);
+        if (clip) {
+            painter.save();
+            painter.setClipRect(rect, Qt::IntersectClip);
+        }
+        line.draw(&painter, QPointF(rect.left() + x, rect.top() + y));
+        if (clip) {
+            painter.restore();
+        }
         return;
     }
     // Wrapped text: as many lines as the label allows and its height holds, centred vertically.
-    QTextLayout layout(layoutText(), font);
-    const auto [count, height, widest] = layoutLines(layout, rect.width(), rect.height());
-    (void)widest;
-    const double top = rect.top() + qMax(0.0, (rect.height() - height) / 2);
-    for (int i = 0; i < count; ++i) {
+    const double top = rect.top() + qMax(0.0, (rect.height() - shaped_.height) / 2);
+    for (int i = 0; i < shaped_.lines; ++i) {
         layout.lineAt(i).draw(&painter, QPointF(rect.left(), top));
     }
 }

@@ -4,6 +4,8 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
+#include <QFont>
+#include <memory>
 #include <tuple>
 
 class QTextLayout;
@@ -13,6 +15,7 @@ class QTextLayout;
 class Label : public View {
 public:
     explicit Label(const QRectF& frame = {});
+    ~Label() override;
 
     QString text() const { return text_; }
     void setText(const QString& text);
@@ -40,6 +43,22 @@ private:
     QString layoutText() const;
     std::tuple<int, double, double> layoutLines(QTextLayout& layout, double width,
                                                 double maxHeight) const;
+    // The text shaped for a rectangle of this size, from the last paint when nothing changed.
+    const QTextLayout& shapedFor(const QSizeF& size) const;
+    // Something that shapes the text changed: shape it again at the next paint.
+    void reshape();
+
+    // What the last paint shaped; a paint of an unchanged label (another view's change that
+    // exposes it, a scroll) then only draws.
+    struct Shaped {
+        std::unique_ptr<QTextLayout> layout;
+        QSizeF size;
+        QFont font;
+        int lines = 0;
+        double height = 0;
+        double width = 0;
+    };
+    mutable Shaped shaped_;
 
     QString text_;
     Font font_ = Font::systemFontOfSize(Font::systemFontSize());

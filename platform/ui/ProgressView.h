@@ -15,6 +15,8 @@ public:
     void paint(QPainter& painter) override;
 
 private:
+    QRectF track() const;
+
     ProgressViewStyle style_;
     float progress_ = 0.0f;
 };

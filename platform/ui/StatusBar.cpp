@@ -14,7 +14,12 @@ StatusBar::StatusBar(const QRectF& frame) : View(frame) {
     clock_ = new QTimer(widget());
     auto* clock = clock_;
     clock->setInterval(30000);
-    QObject::connect(clock, &QTimer::timeout, widget(), [this] { widget()->update(); });
+    // Drawn again only when the minute shown changes.
+    QObject::connect(clock, &QTimer::timeout, widget(), [this] {
+        if (QTime::currentTime().toString(QStringLiteral("HH:mm")) != shownTime_) {
+            widget()->update();
+        }
+    });
     clock->start();
     timer_ = new QTimer(widget());
     timer_->setInterval(100);
@@ -44,7 +49,8 @@ void StatusBar::paint(QPainter& painter) {
     const QRectF r = bounds();
     painter.setPen(QColor(20, 20, 20));
     painter.setFont(Font::boldSystemFontOfSize(12).toQFont());
-    painter.drawText(r, Qt::AlignCenter, QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    shownTime_ = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+    painter.drawText(r, Qt::AlignCenter, shownTime_);
     painter.setFont(Font::systemFontOfSize(12).toQFont());
     const QRectF carrier(6, 0, 70, r.height());
     painter.drawText(carrier, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Papyrant"));

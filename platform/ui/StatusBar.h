@@ -22,4 +22,5 @@ private:
     int phase_ = 0;
     QTimer* timer_ = nullptr;
     QTimer* clock_ = nullptr;
+    QString shownTime_;
 };

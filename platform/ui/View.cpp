@@ -296,6 +296,10 @@ void View::setNeedsDisplay() {
     widget_->update();
 }
 
+void View::setNeedsDisplayInRect(const QRectF& rect) {
+    widget_->update(rect.toAlignedRect());
+}
+
 QPointF View::convertPoint(const QPointF& point, const View* toView) const {
     // Frames hold fractions that widget geometry rounds away, so walk the frames.
     QPointF inWindow = point;

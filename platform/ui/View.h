@@ -77,6 +77,8 @@ public:
     virtual void layoutSubviews() {}
     void setNeedsLayout();
     void setNeedsDisplay();
+    // Only part of the view changed: the rest is not drawn again.
+    void setNeedsDisplayInRect(const QRectF& rect);
 
     // Converts between this view's coordinates and another view's (nullptr: the window).
     QPointF convertPoint(const QPointF& point, const View* toView) const;

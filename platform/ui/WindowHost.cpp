@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -42,7 +43,16 @@ WindowHost::WindowHost(QWidget* screen, const QSizeF& points) : points_(points) 
     setBackgroundBrush(Qt::black);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                    QPainter::SmoothPixmapTransform);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    // Drawing the whole screen for a spinner's tick or a progress step kept the interface thread
+    // busy through a whole export: only the changed parts are drawn again.
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
+    nextFrame_ = new QTimer(this);
+    nextFrame_->setSingleShot(true);
+    nextFrame_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(nextFrame_, &QTimer::timeout, this, [this] {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(this, &request);
+    });
     auto* scene = new QGraphicsScene(QRectF(QPointF(0, 0), points), this);
     setScene(scene);
     proxy_ = scene->addWidget(screen, Qt::Widget);
@@ -97,6 +107,29 @@ void WindowHost::rememberChosenSize() {
     PlatformSettings::setValue(kSizeKey,
                                QStringLiteral("%1x%2").arg(size().width()).arg(size().height()));
     givenSize_ = size();
+}
+
+int WindowHost::frameInterval() const {
+    const QScreen* desktop = screen();
+    const double rate = desktop != nullptr ? desktop->refreshRate() : 0.0;
+    return rate >= 1.0 ? std::max(1, int(1000.0 / rate)) : 16;
+}
+
+bool WindowHost::event(QEvent* event) {
+    // Changes that come sooner than a frame after the last drawing wait for the next frame and
+    // are drawn together then; the widgets' repaint manager asks again only after a drawing.
+    if (event->type() == QEvent::UpdateRequest) {
+        if (nextFrame_->isActive()) {
+            return true;
+        }
+        const int interval = frameInterval();
+        if (lastFrame_.isValid() && lastFrame_.elapsed() < interval) {
+            nextFrame_->start(int(interval - lastFrame_.elapsed()));
+            return true;
+        }
+        lastFrame_.start();
+    }
+    return QGraphicsView::event(event);
 }
 
 void WindowHost::resizeEvent(QResizeEvent* event) {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <thread>
 
 // Readable failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -122,6 +123,31 @@ TEST_F(MessagingClasses, IMPersonFindsAPersonByEmailOrNumber) {
     ASSERT_NE(find(QStringLiteral("+81 90 1234 5678")), nullptr);
     EXPECT_EQ(find(QStringLiteral("+81 90 1234 5678"))->displayName(), QStringLiteral("優子 山田"));
     EXPECT_EQ(find(QStringLiteral("someone@example.org")), nullptr);
+}
+
+// A list of thousands of conversations names them all from one look at the book; outside such
+// a run every lookup sees the book as it is now.
+TEST_F(MessagingClasses, ASnapshotKeepsThePeopleItFirstFoundUntilItEnds) {
+    const QString book =
+        sandbox.phonePath(QStringLiteral("/var/mobile/Library/AddressBook/AddressBook.sqlitedb"));
+    const QString yuko = QStringLiteral("yuko@example.jp");
+    {
+        const AddressBookMatcher::Snapshot snapshot;
+        ASSERT_TRUE(AddressBookMatcher::personInAddressBook(yuko, yuko).has_value());
+        ASSERT_TRUE(QFile::remove(book));
+        {
+            const AddressBookMatcher::Snapshot nested;
+            EXPECT_TRUE(AddressBookMatcher::personInAddressBook(yuko, yuko).has_value());
+        }
+        EXPECT_TRUE(AddressBookMatcher::personInAddressBook(yuko, yuko).has_value());
+        // Another thread is not in this thread's run.
+        bool elsewhere = true;
+        std::thread([&] {
+            elsewhere = AddressBookMatcher::personInAddressBook(yuko, yuko).has_value();
+        }).join();
+        EXPECT_FALSE(elsewhere);
+    }
+    EXPECT_FALSE(AddressBookMatcher::personInAddressBook(yuko, yuko).has_value());
 }
 
 TEST(AddressBookMatcher, ComparesPhoneDigitsAndEmailsWithoutCase) {

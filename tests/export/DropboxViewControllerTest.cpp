@@ -318,6 +318,8 @@ TEST_F(DropboxScreenTest, ASessionStillLinkedStartsAtOnceWithoutAskingToLink) {
     EXPECT_EQ(status(), QStringLiteral("Uploading the zip file"));
     ASSERT_TRUE(waitForStatus(QStringLiteral("All done")));
     EXPECT_EQ(api.stored(QStringLiteral("/message.zip")), QByteArray("message.zip").repeated(50));
+    // The screen closes itself; nothing of it is left behind.
+    EXPECT_TRUE(waitUntil([&] { return !uploadIsShown(); }, 5000));
 }
 
 TEST_F(DropboxScreenTest, CancelBeforeTheLinkClosesAtOnceAndTheAnswerIsNoLongerTaken) {
@@ -352,6 +354,8 @@ TEST_F(DropboxScreenTest, ALinkThatCannotStartSaysWhyAndOffersRelink) {
     EXPECT_TRUE(upload->detailLabel()->isHidden());
     ASSERT_TRUE(link());
     ASSERT_TRUE(waitForStatus(QStringLiteral("All done")));
+    // The screen closes itself; nothing of it is left behind.
+    EXPECT_TRUE(waitUntil([&] { return !uploadIsShown(); }, 5000));
 }
 
 TEST_F(DropboxScreenTest, WithoutABrowserTheAddressIsShownToOpenByHandAndTheLinkStillWorks) {
@@ -377,6 +381,8 @@ TEST_F(DropboxScreenTest, WithoutABrowserTheAddressIsShownToOpenByHandAndTheLink
     ASSERT_TRUE(waitForStatus(QStringLiteral("All done")));
     EXPECT_TRUE(field.isHidden());
     EXPECT_EQ(api.stored(QStringLiteral("/message.zip")), QByteArray("message.zip").repeated(50));
+    // The screen closes itself; nothing of it is left behind.
+    EXPECT_TRUE(waitUntil([&] { return !uploadIsShown(); }, 5000));
 }
 
 TEST_F(DropboxScreenTest, LinkFailuresAreShownAndLeaveTheScreenUsable) {
@@ -460,6 +466,8 @@ TEST_F(DropboxScreenTest, RelinkAfterAFailedLinkLinksAndUploads) {
     ASSERT_TRUE(link());
     ASSERT_TRUE(waitForStatus(QStringLiteral("All done")));
     EXPECT_EQ(api.storedPaths(), QStringList{QStringLiteral("/message.zip")});
+    // The screen closes itself; nothing of it is left behind.
+    EXPECT_TRUE(waitUntil([&] { return !uploadIsShown(); }, 5000));
 }
 
 TEST_F(DropboxScreenTest, CancelWhileTheTokenIsExchangedClosesAtOnceAndUploadsNothing) {
@@ -508,6 +516,8 @@ TEST_F(DropboxScreenTest, RelinkAfterARejectedTokenGoesOnWithTheFilesNotYetUploa
                            QStringLiteral("/message-2.pdf")}));
     // The first file went up once only.
     EXPECT_EQ(api.callPaths().count(QStringLiteral("/2/files/upload")), 4);
+    // The screen closes itself; nothing of it is left behind.
+    EXPECT_TRUE(waitUntil([&] { return !uploadIsShown(); }, 5000));
 }
 
 TEST_F(DropboxScreenTest, NothingToUploadSaysSoAndAsksForNoLink) {

@@ -159,8 +159,10 @@ TEST(VelmoraLogger, HeldBackEntriesReachTheFileInOrderWithTheSameBytes) {
         VelmoraLogger::log(QStringLiteral("Jos\u00e9"), Severity::Info); // dropped, as always
         VelmoraLogger::log(QStringLiteral("held 2"), Severity::Dev);
         EXPECT_TRUE(logText().isEmpty()); // not yet written
-        // An entry of another thread comes after those held back.
+        // An entry of another thread joins those held back, after them.
         std::thread([] { VelmoraLogger::log(QStringLiteral("other"), Severity::Severe); }).join();
+        EXPECT_TRUE(logText().isEmpty());
+        VelmoraLogger::flush();
         EXPECT_EQ(logText(),
                   QByteArray(" \n=== NEW SESSION ===\nheld 1\nDEV:held 2\nSEVERE:other"));
         VelmoraLogger::log(QStringLiteral("held 3"), Severity::Critical);

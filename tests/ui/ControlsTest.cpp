@@ -2,6 +2,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchBarDelegate.h"
@@ -13,7 +14,11 @@
 #include "platform/ui/UserInput.h"
 #include "tests/ui/UiFixture.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <cmath>
 
 TEST_F(UiFixture, ButtonTapSendsTouchUpInsideUnlessItCannotBeReached) {
     auto button = Button::buttonWithType(ButtonType::RoundedRect);
@@ -216,6 +221,81 @@ TEST_F(UiFixture, ProgressClampsAndSpinnerHidesWhenStopped) {
     EXPECT_TRUE(spinner->isVisibleOnScreen());
     spinner->stopAnimating();
     EXPECT_FALSE(spinner->isVisibleOnScreen());
+}
+
+namespace {
+class CountingBar : public ProgressView {
+public:
+    using ProgressView::ProgressView;
+    void paint(QPainter& painter) override {
+        ++paints;
+        ProgressView::paint(painter);
+    }
+    int paints = 0;
+};
+} // namespace
+
+// A long run reports progress thousands of times; most steps move the bar by less than a pixel.
+TEST_F(UiFixture, AProgressStepSmallerThanAPixelIsNotDrawn) {
+    auto bar = std::make_shared<CountingBar>(ProgressViewStyle::Default, QRectF(20, 420, 280, 20));
+    rootView().addSubview(bar);
+    bar->setProgress(0.5f);
+    waitUntil([] { return false; }, 100);
+    bar->paints = 0;
+    bar->setProgress(0.5005f); // a seventh of a point
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(bar->paints, 0);
+    EXPECT_EQ(bar->progress(), 0.5005f);
+    bar->setProgress(0.52f); // five points on
+    waitUntil([] { return false; }, 100);
+    EXPECT_GE(bar->paints, 1);
+    // The fill ends where the last step put it.
+    bar->setProgress(1.0f);
+    waitUntil([] { return false; }, 100);
+    const QImage shown = window->snapshot();
+    const QColor fill = QColor::fromRgbF(0.15, 0.45, 0.9);
+    EXPECT_LT(std::abs(shown.pixelColor(295, 424).blue() - fill.blue()), 8);
+    EXPECT_LT(std::abs(shown.pixelColor(295, 424).red() - fill.red()), 8);
+}
+
+// A one-line label keeps its shaped text between paints and draws it where QPainter::drawText
+// would: every alignment, cut off with an ellipsis when too long.
+TEST(Label, OneLineTextIsDrawnAsQPainterDrawsIt) {
+    const QString longText = QStringLiteral("Exported 12345 messages from 67 conversations");
+    struct Case {
+        TextAlignment alignment;
+        Qt::Alignment flags;
+        QString text;
+    };
+    const Case cases[] = {
+        {TextAlignment::Left, Qt::AlignLeft, QStringLiteral("Threads 180")},
+        {TextAlignment::Center, Qt::AlignHCenter, QStringLiteral("Export")},
+        {TextAlignment::Right, Qt::AlignRight, QStringLiteral("1000")},
+        {TextAlignment::Left, Qt::AlignLeft, longText},
+    };
+    for (const Case& c : cases) {
+        Label label(QRectF(0, 0, 150, 30));
+        label.setText(c.text);
+        label.setTextAlignment(c.alignment);
+        const QRectF rect(5, 3, 150, 30);
+        QImage drawn(170, 40, QImage::Format_ARGB32_Premultiplied);
+        QImage expected = drawn;
+        for (int pass = 0; pass < 2; ++pass) { // the second paint reuses the shaped text
+            drawn.fill(Qt::white);
+            QPainter painter(&drawn);
+            label.drawText(painter, rect);
+        }
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            const QFont font = label.font().toQFont();
+            painter.setFont(font);
+            painter.setPen(label.textColor().toQColor());
+            painter.drawText(rect, int(c.flags | Qt::AlignVCenter),
+                             QFontMetricsF(font).elidedText(c.text, Qt::ElideRight, rect.width()));
+        }
+        EXPECT_EQ(drawn, expected) << c.text.toStdString();
+    }
 }
 
 TEST_F(UiFixture, ClosingAScreenEndsTheEditingInsideIt) {

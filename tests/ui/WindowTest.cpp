@@ -2,6 +2,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/UserInput.h"
 #include "platform/ui/WindowHost.h"
@@ -9,10 +10,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 
 TEST_F(UiFixture, WindowAtScaleOneIsThePhoneScreenInPixels) {
@@ -169,4 +172,70 @@ TEST_F(UiFixture, NetworkActivityIndicatorDrawsAMarkInTheStatusBar) {
     EXPECT_TRUE(markDrawn);
     application.setNetworkActivityIndicatorVisible(false);
     EXPECT_FALSE(window->statusBar()->isNetworkActivityIndicatorVisible());
+}
+
+namespace {
+// A view that counts how often it is drawn.
+class CountingView : public View {
+public:
+    using View::View;
+    void paint(QPainter&) override { ++paints; }
+    int paints = 0;
+};
+
+// Runs the event loop for `ms` milliseconds, as an idle application would.
+void idle(int ms) {
+    waitUntil([] { return false; }, ms);
+}
+} // namespace
+
+// A screen during a run: the bar moves, the rest stays. Only the views that changed are drawn
+// again, and nothing is drawn while nothing changes.
+TEST_F(UiFixture, OnlyTheViewsThatChangeAreDrawnAgain) {
+    auto bar = std::make_shared<ProgressView>(ProgressViewStyle::Default, QRectF(20, 440, 280, 20));
+    auto still = std::make_shared<CountingView>(QRectF(20, 100, 280, 200));
+    auto label = std::make_shared<Label>(QRectF(20, 340, 220, 40));
+    label->setText(QStringLiteral("Reading your messages, please wait..."));
+    auto spinner = std::make_shared<CountingView>(QRectF(270, 340, 40, 40));
+    for (const auto& view : std::initializer_list<std::shared_ptr<View>>{bar, still, label, spinner}) {
+        rootView().addSubview(view);
+    }
+    waitUntil([&] { return still->paints > 0; }, 2000);
+    // The first change after the screen settles may still draw it whole once.
+    bar->setProgress(0.1f);
+    idle(200);
+    still->paints = 0;
+    spinner->paints = 0;
+
+    bar->setProgress(0.5f);
+    label->setText(label->text()); // the same text: nothing to draw
+    idle(100);
+    EXPECT_EQ(still->paints, 0) << "a view that did not change was drawn again";
+
+    spinner->setNeedsDisplay();
+    idle(100);
+    EXPECT_GE(spinner->paints, 1);
+    spinner->paints = 0;
+    still->paints = 0;
+    idle(200);
+    EXPECT_EQ(spinner->paints + still->paints, 0) << "drawn while nothing changed";
+}
+
+// Changes that come every millisecond are drawn together, at most once per frame.
+TEST_F(UiFixture, DrawingKeepsToTheDisplaysPace) {
+    auto spinner = std::make_shared<CountingView>(QRectF(270, 340, 40, 40));
+    rootView().addSubview(spinner);
+    idle(100);
+    spinner->paints = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) {
+        spinner->setNeedsDisplay();
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    idle(50);
+    EXPECT_GE(spinner->paints, 2);
+    // 300 ms hold about 18 frames at 60 Hz; the changes came about 300 times.
+    EXPECT_LE(spinner->paints, 40);
 }
