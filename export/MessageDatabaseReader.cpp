@@ -324,8 +324,8 @@ int MessageDatabaseReader::countMessages(const QList<QStringList>& gids,
                                          const QList<QStringList>& guids) {
     int total = 0;
     try {
-        const qint64 from = static_cast<qint32>(options_.fromDate);
-        const qint64 to = static_cast<qint32>(options_.toDate) + kOneDay;
+        const qint64 from = options_.fromDate;
+        const qint64 to = options_.toDate + kOneDay;
         auto countOne = [&](const QString& statement, const QString& identifier,
                             const QString& errorLine) {
             const SqliteStatementCache::Lease st(statements_.get(), statement);
@@ -557,8 +557,7 @@ MessageDatabaseReader::nextRow(Conversation& conversation) {
 bool MessageDatabaseReader::openOldSchemaSms(Conversation& conversation, const QStringList& entry) {
     const QString statement =
         smsStatement(kSmsOldHead, kSmsOldRange, kSmsOldTest, kSmsOldMore, options_.dateSelector,
-                     static_cast<qint32>(options_.fromDate),
-                     static_cast<qint32>(options_.toDate) + kOneDay, entry.size());
+                     options_.fromDate, options_.toDate + kOneDay, entry.size());
     logDev(dateSelectorLine());
     VelmoraLogger::log(QStringLiteral("Loading messages for gid:%1").arg(orNull(entry.value(0))),
                        Severity::Info);
@@ -662,10 +661,9 @@ MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Conversation& conver
 bool MessageDatabaseReader::openHandleSchemaSms(Conversation& conversation,
                                                 const QStringList& entry) {
     const bool streaming = options_.run == Run::Streaming;
-    const QString statement =
-        smsStatement(kSmsHandleHead, kSmsHandleRange, kSmsHandleTest, kSmsHandleMore,
-                     options_.dateSelector, static_cast<qint32>(options_.fromDate),
-                     static_cast<qint32>(options_.toDate) + kOneDay, entry.size());
+    const QString statement = smsStatement(kSmsHandleHead, kSmsHandleRange, kSmsHandleTest,
+                                           kSmsHandleMore, options_.dateSelector, options_.fromDate,
+                                           options_.toDate + kOneDay, entry.size());
     logDev(dateSelectorLine());
     if (!streaming) {
         conversation.address = addressForHandle(sql(kAddressMixed), entry.value(0));
@@ -696,8 +694,7 @@ bool MessageDatabaseReader::openGeneration5IMessage(Conversation& conversation,
                        Severity::Info);
     const QString statement =
         options_.dateSelector
-            ? fill(kMadridMessagesRange, {static_cast<qint32>(options_.fromDate),
-                                          static_cast<qint32>(options_.toDate) + kOneDay})
+            ? fill(kMadridMessagesRange, {options_.fromDate, options_.toDate + kOneDay})
             : sql(kMadridMessages);
     logDev(dateSelectorLine());
     prepareFor(conversation, statement);
@@ -745,8 +742,7 @@ bool MessageDatabaseReader::openHandleSchemaIMessage(Conversation& conversation,
     }
     const QString statement =
         options_.dateSelector
-            ? fill(kIMessageMessagesRange, {static_cast<qint32>(options_.fromDate),
-                                            static_cast<qint32>(options_.toDate) + kOneDay})
+            ? fill(kIMessageMessagesRange, {options_.fromDate, options_.toDate + kOneDay})
             : sql(kIMessageMessages);
     logDev(dateSelectorLine());
     prepareFor(conversation, conversation.countOnly ? withDateTextTestOnly(statement) : statement);

@@ -723,7 +723,13 @@ void MessagesViewController::didSelectRowAtIndexPath(TableView* tableView,
 qint64 MessagesViewController::rangeSeconds(const QDateTime& day) {
     // Message times are shifted into local wall-clock time, so the chosen day's local midnight
     // must be too, or a zone east of UTC loses the first hours of the range.
-    return day.isValid() ? LocalTime::localSeconds(day.toSecsSinceEpoch()) : 0;
+    // A day beyond the years the clock holds bounds the range as the clock's first or last day.
+    if (!day.isValid()) {
+        return 0;
+    }
+    const qint64 utc =
+        std::clamp(day.toSecsSinceEpoch(), LocalTime::kEarliestSeconds, LocalTime::kLatestSeconds);
+    return LocalTime::localSeconds(utc).value_or(utc);
 }
 
 void MessagesViewController::presentDateRangeScreen() {
