@@ -1,6 +1,7 @@
 #include "app/QuorvelApplication.h"
 
 #include "app/WelcomeViewController.h"
+#include "export/MessagesViewController.h"
 #include "platform/cloud/CloudSession.h"
 #include "platform/cloud/UploadStarter.h"
 #include "platform/foundation/ConsoleLog.h"
@@ -74,6 +75,8 @@ void QuorvelApplication::applicationDidEnterBackground(Application*) {
 }
 
 void QuorvelApplication::applicationWillTerminate(Application*) {
+    // An export cut short leaves no half-written file behind.
+    MessagesViewController::interruptRunningExports();
     VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"))->killSharedPreferences();
     writeConsensus();
 }

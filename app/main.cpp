@@ -7,12 +7,18 @@
 #include "conversations/RootViewController.h"
 #include "platform/foundation/MemoryAllocator.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SnapshotFolder.h"
+#include "platform/mail/SmtpPassword.h"
 
 #include <memory>
 
 int main(int argc, char** argv) {
+    // Before any thread or child process exists: nothing started later may inherit it.
+    SmtpPassword::takeFromEnvironment();
     MemoryAllocator::keepLargeBlocksForReuse();
     return Application::main(argc, argv, [] {
+        // Snapshots of phone databases left by a run that was killed or crashed.
+        SnapshotFolder::removeStale();
         if (!Paths::isDeviceMode()) {
             SimulatorSandbox::prepare();
         }

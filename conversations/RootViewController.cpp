@@ -4,6 +4,7 @@
 #include "conversations/DataFolderCleanup.h"
 #include "conversations/DefaultPreferences.h"
 #include "export/FasterMessagesViewController.h"
+#include "export/SupportedSystem.h"
 #include "platform/foundation/ConsoleLog.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -234,7 +235,10 @@ void RootViewController::loadAllAddress() {
     lookups.getNameFromMadridAddress = [this](const QString& address) {
         return getNameFromMadridAddress(address);
     };
-    const ConversationLoader::Lists lists = ConversationLoader(std::move(lookups)).load();
+    // A later system's copy is named and refused rather than listed as empty or misread.
+    const ConversationLoader::Lists lists = SupportedSystem::refuseIfUnsupported()
+                                                ? ConversationLoader::Lists()
+                                                : ConversationLoader(std::move(lookups)).load();
 
     ConsoleLog::write(QStringLiteral("SearchedSMSAddressList has 0 objects"));
     ConsoleLog::write(QStringLiteral("SearchediMessagesAddressList has %1 objects")

@@ -1,6 +1,7 @@
 #include "export/ExportNameLookup.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/LoggedValue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ReadOnlyDatabase.h"
 #include "platform/foundation/SqliteGuard.h"
@@ -92,7 +93,7 @@ void ExportNameLookup::indexPoolEntry(qsizetype index) {
 }
 
 QString ExportNameLookup::loggedAddress(const QString& address) {
-    return address.left(address.size() * 3 / 4);
+    return LoggedValue::shortened(address.left(address.size() * 3 / 4));
 }
 
 QString ExportNameLookup::messageDatabasePath() {

@@ -36,7 +36,8 @@ public:
     void setNamesPool(QList<Entry> namesPool);
     const std::optional<QList<Entry>>& nameAndAddress() const { return scan_.nameAndAddress(); }
 
-    // The part of an address that may be logged: its first three quarters (rounded down).
+    // The part of an address that may be logged: its first three quarters (rounded down),
+    // shortened when even that is over-long.
     static QString loggedAddress(const QString& address);
     // The SMS service's name for the address, or the address unchanged when the service's
     // class, the service, the entity or its name is missing.

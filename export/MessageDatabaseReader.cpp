@@ -4,6 +4,7 @@
 #include "export/SqliteStatement.h"
 #include "export/SqliteStatementCache.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/LoggedValue.h"
 #include "platform/foundation/Paths.h"
 #include "support/VelmoraLogger.h"
 
@@ -127,13 +128,15 @@ private:
     SqliteStatement& statement_;
 };
 
+// A value as a log line quotes it.
 QString orNull(const QString& value) {
-    return value.isNull() ? QStringLiteral("(null)") : value;
+    return value.isNull() ? QStringLiteral("(null)") : LoggedValue::shortened(value);
 }
 
 // Addresses reach the log only in part.
 QString logAddress(const QString& address) {
-    return orNull(address).left(static_cast<qsizetype>(address.size() * 3 / 4));
+    return LoggedValue::shortened((address.isNull() ? QStringLiteral("(null)") : address)
+                                      .left(static_cast<qsizetype>(address.size() * 3 / 4)));
 }
 
 void logDev(const QString& line) {
@@ -319,8 +322,8 @@ int MessageDatabaseReader::countMessages(const QList<QStringList>& gids,
                                          const QList<QStringList>& guids) {
     int total = 0;
     try {
-        const qint64 from = static_cast<qint32>(options_.fromDate);
-        const qint64 to = static_cast<qint32>(options_.toDate) + kOneDay;
+        const qint64 from = options_.fromDate;
+        const qint64 to = options_.toDate + kOneDay;
         auto countOne = [&](const QString& statement, const QString& identifier,
                             const QString& errorLine) {
             const SqliteStatementCache::Lease st(statements_.get(), statement);
@@ -381,6 +384,9 @@ int MessageDatabaseReader::countMessages(const QList<QStringList>& gids,
 void MessageDatabaseReader::readSmsConversations(const QList<QStringList>& gids,
                                                  const RowHandler& onRow) {
     for (const QStringList& entry : gids) {
+        if (stopRequested()) {
+            return;
+        }
         readSmsConversation(entry, onRow);
     }
 }
@@ -402,6 +408,9 @@ void MessageDatabaseReader::readIMessageConversations(const QList<QStringList>& 
         }
     }
     for (const QStringList& entry : guids) {
+        if (stopRequested()) {
+            return;
+        }
         readIMessageConversation(entry, onRow);
     }
     if (!streaming || layout == Layout::HandleSchema) {
@@ -424,7 +433,11 @@ void MessageDatabaseReader::readConversation(Service service, const QStringList&
     if (!conversation) {
         return;
     }
-    while (std::optional<MessageRow> row = nextRow(*conversation)) {
+    while (!stopRequested()) {
+        std::optional<MessageRow> row = nextRow(*conversation);
+        if (!row) {
+            break;
+        }
         onRow(*row);
     }
     finishConversation(*conversation);
@@ -539,8 +552,7 @@ MessageDatabaseReader::nextRow(Conversation& conversation) {
 bool MessageDatabaseReader::openOldSchemaSms(Conversation& conversation, const QStringList& entry) {
     const QString statement =
         smsStatement(kSmsOldHead, kSmsOldRange, kSmsOldTest, kSmsOldMore, options_.dateSelector,
-                     static_cast<qint32>(options_.fromDate),
-                     static_cast<qint32>(options_.toDate) + kOneDay, entry.size());
+                     options_.fromDate, options_.toDate + kOneDay, entry.size());
     logDev(dateSelectorLine());
     VelmoraLogger::log(QStringLiteral("Loading messages for gid:%1").arg(orNull(entry.value(0))),
                        Severity::Info);
@@ -646,10 +658,9 @@ MessageDatabaseReader::handleSchemaRow(SqliteStatement& st, Conversation& conver
 bool MessageDatabaseReader::openHandleSchemaSms(Conversation& conversation,
                                                 const QStringList& entry) {
     const bool streaming = options_.run == Run::Streaming;
-    const QString statement =
-        smsStatement(kSmsHandleHead, kSmsHandleRange, kSmsHandleTest, kSmsHandleMore,
-                     options_.dateSelector, static_cast<qint32>(options_.fromDate),
-                     static_cast<qint32>(options_.toDate) + kOneDay, entry.size());
+    const QString statement = smsStatement(kSmsHandleHead, kSmsHandleRange, kSmsHandleTest,
+                                           kSmsHandleMore, options_.dateSelector, options_.fromDate,
+                                           options_.toDate + kOneDay, entry.size());
     logDev(dateSelectorLine());
     if (!streaming) {
         conversation.address = addressForHandle(sql(kAddressMixed), entry.value(0));
@@ -680,8 +691,7 @@ bool MessageDatabaseReader::openGeneration5IMessage(Conversation& conversation,
                        Severity::Info);
     const QString statement =
         options_.dateSelector
-            ? fill(kMadridMessagesRange, {static_cast<qint32>(options_.fromDate),
-                                          static_cast<qint32>(options_.toDate) + kOneDay})
+            ? fill(kMadridMessagesRange, {options_.fromDate, options_.toDate + kOneDay})
             : sql(kMadridMessages);
     logDev(dateSelectorLine());
     prepareFor(conversation, statement);
@@ -729,8 +739,7 @@ bool MessageDatabaseReader::openHandleSchemaIMessage(Conversation& conversation,
     }
     const QString statement =
         options_.dateSelector
-            ? fill(kIMessageMessagesRange, {static_cast<qint32>(options_.fromDate),
-                                            static_cast<qint32>(options_.toDate) + kOneDay})
+            ? fill(kIMessageMessagesRange, {options_.fromDate, options_.toDate + kOneDay})
             : sql(kIMessageMessages);
     logDev(dateSelectorLine());
     prepareFor(conversation, conversation.countOnly ? withDateTextTestOnly(statement) : statement);

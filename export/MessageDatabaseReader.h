@@ -103,6 +103,10 @@ public:
     static Layout smsLayout();
     static Layout iMessageLayout();
 
+    // Asked between rows and conversations: once it answers true, reading ends there.
+    void setStopCheck(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
+    bool stopRequested() const { return stopped_ && stopped_(); }
+
     void setOptions(const Options& options) { options_ = options; }
     const Options& options() const { return options_; }
 
@@ -180,4 +184,5 @@ private:
     std::unique_ptr<SqliteStatement> mmsParts_;
     std::unique_ptr<SqliteStatement> madridFiles_;
     Options options_;
+    std::function<bool()> stopped_;
 };

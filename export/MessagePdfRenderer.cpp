@@ -1,6 +1,7 @@
 #include "export/MessagePdfRenderer.h"
 
 #include "export/ExportFileNames.h"
+#include "export/ExportOutputCheck.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/pdf/ImageResizer.h"
@@ -25,6 +26,11 @@
 
 namespace {
 const QSizeF kMeasureBox(MessagePdfRenderer::kColumnWidth, MessagePdfRenderer::kMeasureHeight);
+// A block's layouts stop once they are taller than the measuring box can tell: a body keeps a
+// second box's worth, so whoever splits it sees lines well past the page. A long message then
+// costs no more memory than a page or two of it.
+constexpr double kHeaderLayoutLimit = MessagePdfRenderer::kMeasureHeight;
+constexpr double kBodyLayoutLimit = 2 * MessagePdfRenderer::kMeasureHeight;
 constexpr double kHeaderGap = 1;
 constexpr double kBodyGap = 2 + 2;
 constexpr double kPictureGap = 2 + 4;
@@ -125,9 +131,55 @@ MessagePdfRenderer::~MessagePdfRenderer() {
 }
 
 bool MessagePdfRenderer::beginPdfFile(const QString& path) {
+    if (isStopped()) {
+        return false;
+    }
     const bool opened = FileManager::removeLinkAt(path) && context_.begin(path);
     openPath_ = opened ? path : QString();
+    if (!opened) {
+        // A file that cannot even be created (a full disk, a folder gone) ends the run here
+        // rather than leaving a row of empty files behind it.
+        const QString folder = ExportOutputCheck::unwritableReason(QFileInfo(path).path());
+        recordFailure(
+            folder.isEmpty()
+                ? QStringLiteral("%1 could not be created").arg(QFileInfo(path).fileName())
+                : QStringLiteral("%1 could not be created (%2)")
+                      .arg(QFileInfo(path).fileName(), folder));
+    }
     return opened;
+}
+
+void MessagePdfRenderer::recordFailure(const QString& reason) {
+    std::lock_guard guard(failureLock_);
+    if (fileFailure_.isEmpty() && firstFailure_.isEmpty()) {
+        fileFailure_ = reason;
+        firstFailure_ = reason;
+    }
+    stopped_ = true;
+}
+
+void MessagePdfRenderer::startRun() {
+    waitForFiles();
+    std::lock_guard guard(failureLock_);
+    fileFailure_.clear();
+    firstFailure_.clear();
+    droppedFiles_.clear();
+    stopped_ = false;
+    filesWritten_ = 0;
+}
+
+void MessagePdfRenderer::stop() {
+    stopped_ = true;
+}
+
+QStringList MessagePdfRenderer::droppedFiles() {
+    std::lock_guard guard(failureLock_);
+    return droppedFiles_;
+}
+
+QString MessagePdfRenderer::firstFailure() {
+    std::lock_guard guard(failureLock_);
+    return firstFailure_;
 }
 
 void MessagePdfRenderer::beginPage() {
@@ -137,20 +189,36 @@ void MessagePdfRenderer::beginPage() {
 void MessagePdfRenderer::endPdfFile() {
     pendingBlock_.reset();
     const bool opened = !std::exchange(openPath_, QString()).isEmpty();
+    if (isStopped()) {
+        // A run that stops keeps only the files written whole before it stopped.
+        if (opened) {
+            std::lock_guard guard(failureLock_);
+            droppedFiles_.append(context_.path());
+        }
+        context_.discard();
+        return;
+    }
     context_.endInBackground([this, handler = opened ? fileEndedHandler_ : nullptr](
                                  const QString& path, const QString& error) {
         if (error.isEmpty()) {
+            bool afterFailure = false;
+            {
+                std::lock_guard guard(failureLock_);
+                afterFailure = !firstFailure_.isEmpty();
+            }
+            // A file finished after one that failed leaves a gap before it: it is no use.
+            if (afterFailure) {
+                FileManager::removeItem(path);
+                return;
+            }
+            ++filesWritten_;
             if (handler) {
                 handler(path);
             }
             return;
         }
-        const QString reason =
-            QStringLiteral("%1 could not be written (%2)").arg(QFileInfo(path).fileName(), error);
-        std::lock_guard guard(failureLock_);
-        if (fileFailure_.isEmpty()) {
-            fileFailure_ = reason;
-        }
+        recordFailure(
+            QStringLiteral("%1 could not be written (%2)").arg(QFileInfo(path).fileName(), error));
     });
     if (!filesEndInBackground_) {
         context_.waitForFiles();
@@ -185,11 +253,15 @@ bool MessagePdfRenderer::beginFirstFile() {
 void MessagePdfRenderer::beginNewPage() {
     const qint64 limit = pageLimit();
     if (currentPage_ > limit) {
+        // A stopped run begins no more files; what it still draws goes nowhere.
+        if (isStopped()) {
+            endPdfFile();
+            return;
+        }
         const qint64 files = generatedPDFs_.fetch_add(1) + 1;
         VelmoraLogger::log(QStringLiteral("We are generating pdf %1").arg(files), Severity::Dev);
         endPdfFile();
-        // As on the phone, a file that cannot be opened does not stop the run; its pages are
-        // simply not written.
+        // A file that cannot be opened stops the run (beginPdfFile records why).
         beginPdfFile(ExportFileNames::pdfPath(files - 1));
         beginPage();
         currentPage_ = 1;
@@ -281,8 +353,9 @@ MessagePdfRenderer::LaidOutBlock MessagePdfRenderer::layOutBlock(const BlockStyl
     if (!lastHeaderLayout_ || lastHeader_ != style.header || lastHeaderFont_ != style.headerFont) {
         lastHeader_ = style.header;
         lastHeaderFont_ = style.headerFont;
-        lastHeaderLayout_ = std::make_shared<const PdfTextLayout>(
-            style.header, style.headerFont, kColumnWidth, PdfTextAlignment::Left);
+        lastHeaderLayout_ =
+            std::make_shared<const PdfTextLayout>(style.header, style.headerFont, kColumnWidth,
+                                                  PdfTextAlignment::Left, true, kHeaderLayoutLimit);
     }
     return LaidOutBlock{style.header,
                         style.headerFont,
@@ -290,7 +363,8 @@ MessagePdfRenderer::LaidOutBlock MessagePdfRenderer::layOutBlock(const BlockStyl
                         font,
                         alignment,
                         lastHeaderLayout_,
-                        std::make_shared<const PdfTextLayout>(body, font, kColumnWidth, alignment)};
+                        std::make_shared<const PdfTextLayout>(body, font, kColumnWidth, alignment,
+                                                              true, kBodyLayoutLimit)};
 }
 
 void MessagePdfRenderer::keepForNextPage(LaidOutBlock block) {
@@ -307,13 +381,13 @@ float MessagePdfRenderer::drawAcrossPages(const BlockStyle& style, const QString
     y = static_cast<float>(y + headerHeight + kHeaderGap);
 
     // Lines break at word boundaries, and inside a word only when it is wider than the column.
-    const PdfTextLayout layout(body, font, kColumnWidth, alignment);
-    const std::size_t lineCount = layout.lines().size();
-    std::size_t line = 0;
-    while (line < lineCount) {
+    // The layout holds a page of lines at a time: the next page's come as this one's are drawn.
+    PdfTextLayout layout(body, font, kColumnWidth, alignment, true, kBottomLimit - y);
+    while (!layout.lines().empty()) {
+        const std::size_t lineCount = layout.lines().size();
         std::size_t count = 0;
-        while (line + count < lineCount &&
-               y + layout.heightOfLines(line, count + 1) + kBodyGap < kBottomLimit) {
+        while (count < lineCount &&
+               y + layout.heightOfLines(0, count + 1) + kBodyGap < kBottomLimit) {
             ++count;
         }
         if (count == 0 && y <= kFirstY) {
@@ -323,12 +397,12 @@ float MessagePdfRenderer::drawAcrossPages(const BlockStyle& style, const QString
             if (style.bodyColor) {
                 context_.setFillColor(*style.bodyColor);
             }
-            const double height = layout.heightOfLines(line, count);
-            context_.drawTextLayout(layout, QPointF(kColumnX, y), line, count);
+            const double height = layout.heightOfLines(0, count);
+            context_.drawTextLayout(layout, QPointF(kColumnX, y), 0, count);
             y = static_cast<float>(y + height);
-            line += count;
         }
-        if (line < lineCount) {
+        layout.advance(count, kBottomLimit - kFirstY);
+        if (!layout.lines().empty()) {
             breakPage(pageBreak);
             y = kFirstY;
         }
@@ -463,7 +537,8 @@ void MessagePdfRenderer::drawLaidOut(const PdfTextLayout& layout, double y, doub
 void MessagePdfRenderer::countDrawnBlock(double pauseSeconds) {
     ++alreadyWritten_;
     ++tAlreadyWritten_;
-    if (alreadyWritten_ % kProgressEvery == 0 && progressHandler_) {
+    // A stopped run does not wait for the interface thread, which may be waiting for it.
+    if (alreadyWritten_ % kProgressEvery == 0 && progressHandler_ && !isStopped()) {
         const float fraction =
             static_cast<float>(tAlreadyWritten_) / static_cast<float>(totalMessages_);
         MainQueue::sync([this, fraction] { progressHandler_(fraction); });

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -86,6 +87,18 @@ public:
     // Waits until every ended file is written. Gives why the first one that could not be
     // written whole failed since the last call, or nothing when all were.
     QString waitForFiles();
+    // A new run: no failure, not stopped, no file written yet.
+    void startRun();
+    // Stops the run: no file is begun any more and the open one is dropped when it ends. A
+    // file that cannot be created or written whole stops the run by itself. Any thread.
+    void stop();
+    bool isStopped() const { return stopped_.load(); }
+    // Why the run's first file that could not be created or written whole failed, or nothing.
+    QString firstFailure();
+    // The files dropped unfinished because the run had stopped.
+    QStringList droppedFiles();
+    // The files of the run written whole and in place (those after a failed one are removed).
+    qint64 filesWrittenWhole() const { return filesWritten_.load(); }
     // Called with the path of each file ended after it was opened, once it is written whole, on
     // the thread that wrote it; handlers set later do not see files ended before.
     void setFileEndedHandler(std::function<void(const QString&)> handler);
@@ -183,6 +196,8 @@ public:
 
 private:
     void breakPage(PageBreak pageBreak);
+    // Keeps the first failure of the run and stops it.
+    void recordFailure(const QString& reason);
     // Layouts stay on the thread that made them: kept ones are dropped when another thread draws.
     void keepLayoutsOfThisThread();
     float drawAcrossPages(const BlockStyle& style, const QString& body, double headerHeight,
@@ -204,6 +219,10 @@ private:
     bool filesEndInBackground_ = false;
     std::mutex failureLock_;
     QString fileFailure_; // written by the thread that ends files
+    QString firstFailure_;
+    QStringList droppedFiles_;
+    std::atomic<bool> stopped_ = false;
+    std::atomic<qint64> filesWritten_ = 0;
     qint64 alreadyWritten_ = 0;
     qint64 tAlreadyWritten_ = 0;
     qint64 totalMessages_ = 0;

@@ -19,6 +19,7 @@
 #include "platform/foundation/LocalTime.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/OneShotTimer.h"
+#include "platform/foundation/UnfinishedFiles.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
@@ -38,8 +39,15 @@
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QVersionNumber>
+#include <algorithm>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 namespace {
 const QString kOptionsCell = QStringLiteral("ExportOptionsCell");
@@ -50,10 +58,30 @@ VelmoraPreferences* preferences() {
     return VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"));
 }
 
-// Deletes the data folder's entries whose names end with one of the suffixes (case-sensitive).
+// How long a quitting application waits for its export workers to drop their files.
+constexpr int kInterruptWaitMs = 3000;
+
+// The screens whose export worker runs; each is kept alive by its worker while listed.
+struct RunningExports {
+    std::mutex lock;
+    std::vector<MessagesViewController*> screens;
+};
+
+RunningExports& runningExports() {
+    // Never destroyed: a worker may still end while the process exits.
+    static auto* instance = new RunningExports;
+    return *instance;
+}
+
+// Deletes the data folder's entries whose names end with one of the suffixes (case-sensitive),
+// and the unfinished files a killed run left behind.
 void deleteGeneratedFiles(const QStringList& suffixes) {
     const QString folder = VelmoraLogger::docsPath();
     for (const QString& name : FileManager::contentsOfDirectory(folder)) {
+        if (UnfinishedFiles::isTemporaryName(name)) {
+            FileManager::removeItem(QStringLiteral("%1/%2").arg(folder, name));
+            continue;
+        }
         for (const QString& suffix : suffixes) {
             if (name.endsWith(suffix, Qt::CaseSensitive)) {
                 FileManager::removeItem(QStringLiteral("%1/%2").arg(folder, name));
@@ -227,9 +255,11 @@ void MessagesViewController::startGeneration() {
                               QStringLiteral("exportImages"));
     preferences()->writeValue(QString::number(zipCompress->isOn() ? 1 : 0),
                               QStringLiteral("zipCompress"));
+    renderer_->startRun();
     renderer_->setGeneratedPDFs(0);
     renderer_->setTAlreadyWritten(0);
     exportFailure_.clear();
+    interrupted_ = false;
     computationStartTime = QDateTime::currentDateTime();
     deleteGeneratedFiles({QStringLiteral(".pdf")});
     optionsTableView->setUserInteractionEnabled(false);
@@ -240,16 +270,77 @@ void MessagesViewController::startGeneration() {
 
     switchStates_ = {mixChronologically->isOn(), exportImages->isOn(), zipCompress->isOn()};
     renderer_->setProgressHandler([this](float fraction) { updateProgressBar(fraction); });
+    listAsRunning(this, true);
     try {
         // The worker keeps the screen alive until it returns and lets it go on the interface
         // thread, where its views belong.
         BackgroundThread::start([screen = self()]() mutable {
             screen->loadMessagesForAddress();
+            const MessagesViewController* done = screen.get();
             MainQueue::async([released = std::move(screen)]() mutable { released.reset(); });
+            // Only now: a quitting application lets the screen go before its views do.
+            listAsRunning(done, false);
         });
     } catch (const std::exception& e) {
+        listAsRunning(this, false);
         VelmoraLogger::log(QString::fromLocal8Bit(e.what()), Severity::Critical);
     }
+}
+
+void MessagesViewController::listAsRunning(const MessagesViewController* screen, bool running) {
+    RunningExports& exports = runningExports();
+    std::lock_guard guard(exports.lock);
+    std::erase(exports.screens, screen);
+    if (running) {
+        exports.screens.push_back(const_cast<MessagesViewController*>(screen));
+    }
+}
+
+void MessagesViewController::interruptRunningExports() {
+    RunningExports& exports = runningExports();
+    std::vector<std::shared_ptr<MessagesViewController>> stopped;
+    {
+        std::lock_guard guard(exports.lock);
+        for (MessagesViewController* screen : exports.screens) {
+            screen->interrupted_ = true;
+            screen->renderer_->stop();
+            stopped.push_back(screen->self());
+        }
+    }
+    if (stopped.empty()) {
+        return;
+    }
+    // A stopped worker drops its open file and ends soon; the interface thread keeps serving
+    // it meanwhile, as it may wait for a hand-over.
+    const QDeadlineTimer deadline(kInterruptWaitMs);
+    while (!deadline.hasExpired()) {
+        {
+            std::lock_guard guard(exports.lock);
+            if (exports.screens.empty()) {
+                break;
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // The screens the workers let go of are released while their views still stand.
+    QCoreApplication::processEvents();
+    // What a worker still writes goes now, and no file is begun any more.
+    QStringList removed = UnfinishedFiles::abandonAll();
+    for (const auto& screen : stopped) {
+        removed += screen->renderer_->droppedFiles();
+    }
+    for (QString& path : removed) {
+        path = QFileInfo(path).fileName();
+    }
+    removed.removeDuplicates();
+    VelmoraLogger::log(
+        removed.isEmpty()
+            ? QStringLiteral("Export interrupted: the application quit before the export ended")
+            : QStringLiteral("Export interrupted: the application quit before the export ended; "
+                             "the unfinished %1 removed")
+                  .arg(removed.join(QStringLiteral(", ")) +
+                       (removed.size() == 1 ? QStringLiteral(" was") : QStringLiteral(" were"))),
+        Severity::Severe);
 }
 
 void MessagesViewController::loadMessagesForAddress() {
@@ -277,21 +368,27 @@ void MessagesViewController::loadMessagesForAddress() {
         total = collection.count(gids_, guids_);
     }
     VelmoraLogger::log(QStringLiteral("MIXED MODE"), Severity::Info);
+    // Progress counts records (a picture is one); what the user reads counts messages, as the
+    // delivery sheet does.
     renderer_->setTotalMessages(total);
     VelmoraLogger::log(QStringLiteral("Extracted numbers, going to extract %1 messages").arg(total),
                        Severity::Info);
     auto screen = self();
-    MainQueue::async([screen, total] {
+    MainQueue::async([screen, messages = collection.messages()] {
         screen->reportLabel->setText(
             QStringLiteral("You are going to send %1 messages, please wait while I generate the "
                            "PDF...")
-                .arg(total));
+                .arg(messages));
     });
     if (total == 0) {
         reader_->close();
         generating = false;
         MainQueue::async([screen] { screen->girandola->stopAnimating(); });
         VelmoraLogger::log(QStringLiteral("ALL DATA ARRAY IS NILL"), Severity::Severe);
+        computationStartTime = QDateTime();
+        // Nothing to deliver: said, not left waiting, and Generate can be tapped again.
+        reportExportFailure(
+            translation(dateSelector ? QStringLiteral("NOMSGRANGE") : QStringLiteral("NOMSG")));
         MainQueue::async([] { setIdleTimerDisabled(false); });
         return;
     }
@@ -306,7 +403,7 @@ void MessagesViewController::loadMessagesForAddress() {
         mixedFiller_ =
             std::make_unique<MixedPageFiller>(*renderer_, canvas, [&] { return ahead.next(); });
         mixedFiller_->setPictureLoader([&](const QString& path) { return ahead.picture(path); });
-        while (mixedFiller_->hasRecords()) {
+        while (!renderer_->isStopped() && mixedFiller_->hasRecords()) {
             generatePDFWithFilePath(ExportFileNames::pdfPath(renderer_->generatedPDFs()));
             VelmoraLogger::log(QStringLiteral("Generating:"), Severity::Dev);
             VelmoraLogger::log(ExportFileNames::pdfPath(renderer_->generatedPDFs()), Severity::Dev);
@@ -344,12 +441,21 @@ void MessagesViewController::beginZipPacking() {
 
 void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGenerateButton) {
     // Nothing reads a file, nor is the run over, before every file is written whole.
-    const QString unwritten = renderer_->waitForFiles();
+    renderer_->waitForFiles();
+    // The first file that could not be written whole stopped the run; only the files before it
+    // are left.
+    const QString unwritten = renderer_->firstFailure();
     if (exportFailure_.isEmpty()) {
         exportFailure_ = unwritten;
     }
     renderer_->setFileEndedHandler({});
     std::unique_ptr<BackgroundZipPacker> packer = std::move(zipPacker_);
+    if (interrupted_) {
+        // The application is quitting: it says so in the log once the workers are done.
+        packer.reset();
+        generating = false;
+        return;
+    }
     VelmoraLogger::log(QStringLiteral("Finalizing"), Severity::Dev);
     auto screen = self();
     MainQueue::async([screen, messages] {
@@ -390,7 +496,7 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
     // Its deflated data go now, not after the sheet is up.
     packer.reset();
     if (!failure.isEmpty()) {
-        reportExportFailure(failure);
+        reportExportFailure(failure, unwritten.isEmpty() ? 0 : renderer_->filesWrittenWhole());
         computationStartTime = QDateTime();
         MainQueue::async([] { setIdleTimerDisabled(false); });
         return;
@@ -412,6 +518,8 @@ void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGen
         QString::asprintf("Generation took %f seconds", static_cast<double>(seconds)),
         Severity::Info);
     computationStartTime = QDateTime();
+    VelmoraLogger::log(filesLine(renderer_->generatedPDFs(), switchStates_.zipCompress),
+                       Severity::Info);
 
     renderer_->setIMsgRecColor(QColor());
     renderer_->setIMsgSentColor(QColor());
@@ -447,9 +555,31 @@ void MessagesViewController::setExportFailure(const QString& reason) {
     exportFailure_ = reason;
 }
 
-void MessagesViewController::reportExportFailure(const QString& reason) {
-    const QString message = ExportOutputCheck::alertMessage(VelmoraLogger::docsPath(), reason);
-    VelmoraLogger::log(QStringLiteral("Export failed: %1").arg(reason), Severity::Severe);
+QString MessagesViewController::filesLine(qint64 pdfs, bool zip) {
+    QString files = pdfs == 1 ? ExportFileNames::pdfFileName(0)
+                              : QStringLiteral("%1 to %2")
+                                    .arg(ExportFileNames::pdfFileName(0),
+                                         ExportFileNames::pdfFileName(pdfs - 1));
+    if (zip) {
+        files += QStringLiteral(" and ") + QFileInfo(ExportFileNames::zipPath()).fileName();
+    }
+    return QStringLiteral("Export written: %1 in the folder %2")
+        .arg(files, QDir::cleanPath(QFileInfo(VelmoraLogger::docsPath()).absoluteFilePath()));
+}
+
+void MessagesViewController::reportExportFailure(const QString& reason, qint64 filesWritten) {
+    const QString folder = VelmoraLogger::docsPath();
+    const QString message =
+        filesWritten > 0 ? translation(QStringLiteral("EXPSTOP"))
+                               .arg(filesWritten)
+                               .arg(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), reason)
+                         : ExportOutputCheck::alertMessage(folder, reason);
+    VelmoraLogger::log(filesWritten > 0 ? QStringLiteral("Export failed: %1; %2 files were written "
+                                                         "whole before it")
+                                              .arg(reason)
+                                              .arg(filesWritten)
+                                        : QStringLiteral("Export failed: %1").arg(reason),
+                       Severity::Severe);
     MainQueue::async([screen = self(), message] {
         screen->reportLabel->setText(QString());
         // The user may mend the cause and generate again.
@@ -593,7 +723,13 @@ void MessagesViewController::didSelectRowAtIndexPath(TableView* tableView,
 qint64 MessagesViewController::rangeSeconds(const QDateTime& day) {
     // Message times are shifted into local wall-clock time, so the chosen day's local midnight
     // must be too, or a zone east of UTC loses the first hours of the range.
-    return day.isValid() ? LocalTime::localSeconds(day.toSecsSinceEpoch()) : 0;
+    // A day beyond the years the clock holds bounds the range as the clock's first or last day.
+    if (!day.isValid()) {
+        return 0;
+    }
+    const qint64 utc =
+        std::clamp(day.toSecsSinceEpoch(), LocalTime::kEarliestSeconds, LocalTime::kLatestSeconds);
+    return LocalTime::localSeconds(utc).value_or(utc);
 }
 
 void MessagesViewController::presentDateRangeScreen() {

@@ -127,6 +127,11 @@ public:
     // Closes the screen after the interval (seconds), unless an export runs then.
     void startDismissTimer(double seconds) override;
 
+    // The application quits: every running export stops, its unfinished files are removed and
+    // the log says the run was interrupted. Interface thread; returns once the workers are done
+    // (or after a few seconds).
+    static void interruptRunningExports();
+
     const IdentifierList& gids() const { return gids_; }
     void setGids(const IdentifierList& gids) { gids_ = gids; }
     const IdentifierList& guids() const { return guids_; }
@@ -175,6 +180,9 @@ protected:
     };
 
     std::shared_ptr<MessagesViewController> self();
+    // Lists a screen among those whose worker runs, or takes it off (the screen itself is not
+    // touched: it may be gone by then).
+    static void listAsRunning(const MessagesViewController* screen, bool running);
     static QString translation(const QString& key);
     // The end steps of a run, on the worker: report text, the flag, the spinner, the zip, the
     // "Send" button, the elapsed time and the delivery sheet, the interface steps handed to the
@@ -192,8 +200,11 @@ protected:
     void setExportFailure(const QString& reason);
     // The end of an export that produced nothing to deliver: on the interface thread the report
     // text is cleared, Generate and the options are unlocked and an alert names the data folder
-    // and the reason. Callable from any thread.
-    void reportExportFailure(const QString& reason);
+    // and the reason, and how many files were written whole before a run stopped. Callable from
+    // any thread.
+    void reportExportFailure(const QString& reason, qint64 filesWritten = 0);
+    // The log line that ends a run: which files were written, and where.
+    static QString filesLine(qint64 pdfs, bool zip);
     // Row 1: a new date-range screen, flipping in, reporting to this screen.
     void presentDateRangeScreen();
     // Row 4: the options screen as the root of a new navigation container.
@@ -228,5 +239,7 @@ protected:
     std::unique_ptr<BackgroundZipPacker> zipPacker_;
     SwitchStates switchStates_;
     QString exportFailure_;
+    // Set by interruptRunningExports while the worker runs.
+    std::atomic<bool> interrupted_ = false;
     qint64 exportedMessages_ = 0;
 };

@@ -100,7 +100,7 @@ void MixedPageFiller::generatePDFWithFilePath(const QString& path) {
     // such a limit holds one page per file.
     const qint64 limit = std::max<qint64>(0, MessagePdfRenderer::pageLimit());
     renderer_.setTextAlignment(textAlignmentFromPreferences());
-    while (hasRecords() && renderer_.currentPage() <= limit) {
+    while (!renderer_.isStopped() && hasRecords() && renderer_.currentPage() <= limit) {
         renderer_.beginPage();
         renderer_.setCurrentPage(renderer_.currentPage() + 1);
         canvas_.drawPageNumber(renderer_.currentPage());
@@ -295,8 +295,10 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
         }
         if (!wholeLayout) {
             laidOutSize = whole.size();
+            // Only its first page of lines is looked at.
             wholeLayout = std::make_unique<PdfTextLayout>(
-                whole, font, MessagePdfRenderer::kColumnWidth, alignment);
+                whole, font, MessagePdfRenderer::kColumnWidth, alignment, true,
+                2 * MessagePdfRenderer::kMeasureHeight);
         }
     }
     const PdfTextLayout& layout = bodyLinesServe ? bodyLayout : *wholeLayout;
@@ -308,8 +310,11 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
     const qsizetype words = static_cast<qsizetype>(ends.size()) - 1;
     std::unique_ptr<PdfTextLayout> own;
     const auto measuredFits = [&](const QString& candidate) {
-        auto measured = std::make_unique<PdfTextLayout>(
-            candidate, font, MessagePdfRenderer::kColumnWidth, alignment);
+        // Taller than the measuring box is too tall: no need to lay out more.
+        auto measured = std::make_unique<PdfTextLayout>(candidate, font,
+                                                        MessagePdfRenderer::kColumnWidth,
+                                                        alignment, true,
+                                                        MessagePdfRenderer::kMeasureHeight);
         if (!fitsIn(MessagePdfRenderer::heightOf(*measured))) {
             return false;
         }

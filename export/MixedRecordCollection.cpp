@@ -38,6 +38,7 @@ qint64 MixedRecordCollection::count(const QList<QStringList>& gids,
     sources_.clear();
     heap_.clear();
     merging_ = false;
+    messages_ = 0;
     qint64 total = 0;
     using Service = MessageDatabaseReader::Service;
     for (const QStringList& entry : gids) {
@@ -78,6 +79,7 @@ void MixedRecordCollection::countConversation(MessageDatabaseReader::Service ser
     if (records > 0) {
         sources_.push_back(std::move(source));
         total += records;
+        messages_ += rows;
     }
 }
 

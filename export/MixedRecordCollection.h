@@ -35,6 +35,8 @@ public:
 
     // The number of records (pictures included) of all conversations.
     qint64 count(const QList<QStringList>& gids, const QList<QStringList>& guids);
+    // The messages among the records count() counted (a message and its pictures are one).
+    qint64 messages() const { return messages_; }
     // The next record on the time line; nothing once every record has been handed out.
     std::optional<Record> next();
     // The sort key of a record: its message time as a number (0 when the text is not one).
@@ -78,4 +80,5 @@ private:
     std::vector<Source> sources_; // conversations with at least one row, in collection order
     std::vector<HeapEntry> heap_;
     bool merging_ = false;
+    qint64 messages_ = 0;
 };

@@ -11,6 +11,12 @@ namespace {
 constexpr float kNewPage = MessagePdfRenderer::kFirstY;
 // Pictures decoded ahead at most: enough to keep the helper busy, few enough to bound memory.
 constexpr int kPicturesAhead = 8;
+// Rows wait for their pictures only while their texts together stay this short.
+constexpr qsizetype kQueuedCharacters = 1 << 20;
+
+qsizetype charactersOf(const MessageDatabaseReader::MessageRow& row) {
+    return row.text.size() + row.subject.size() + row.address.size();
+}
 } // namespace
 
 StreamingExportRun::StreamingExportRun(MessagePdfRenderer& renderer, MessageDatabaseReader& reader,
@@ -41,7 +47,10 @@ bool StreamingExportRun::run(const Request& request) {
 
     renderer_.setTotalMessages(reader_.countMessages(request.gids, request.guids));
 
+    // A file that could not be written whole, or the application quitting, ends the reading.
+    reader_.setStopCheck([this] { return renderer_.isStopped(); });
     queue_.clear();
+    queuedCharacters_ = 0;
     held_.clear();
     decoder_ = lookAhead_ > 0 ? std::make_unique<PictureDecodeAhead>(kPicturesAhead) : nullptr;
     {
@@ -53,9 +62,11 @@ bool StreamingExportRun::run(const Request& request) {
             request.guids,
             [this](const MessageDatabaseReader::MessageRow& row) { rowRead(row, false); });
     }
-    while (!queue_.empty()) {
+    while (!queue_.empty() && !renderer_.isStopped()) {
         drawOldest();
     }
+    queue_.clear();
+    reader_.setStopCheck({});
     VelmoraLogger::writeHeld(std::exchange(held_, QStringList()));
     decoder_.reset();
 
@@ -69,6 +80,9 @@ void StreamingExportRun::setLookAhead(int rows) {
 }
 
 void StreamingExportRun::rowRead(const MessageDatabaseReader::MessageRow& row, bool sms) {
+    if (renderer_.isStopped()) {
+        return;
+    }
     QueuedRow queued;
     queued.row = row;
     queued.sms = sms;
@@ -85,8 +99,10 @@ void StreamingExportRun::rowRead(const MessageDatabaseReader::MessageRow& row, b
     for (const auto& picture : queued.pictures) {
         queued.decodes.append(decoder_->request(picture.localPath));
     }
+    queuedCharacters_ += charactersOf(row);
     queue_.push_back(std::move(queued));
-    if (static_cast<int>(queue_.size()) >= lookAhead_) {
+    while (!queue_.empty() && (static_cast<int>(queue_.size()) >= lookAhead_ ||
+                               queuedCharacters_ > kQueuedCharacters)) {
         drawOldest();
     }
 }
@@ -94,6 +110,7 @@ void StreamingExportRun::rowRead(const MessageDatabaseReader::MessageRow& row, b
 void StreamingExportRun::drawOldest() {
     QueuedRow queued = std::move(queue_.front());
     queue_.pop_front();
+    queuedCharacters_ -= charactersOf(queued.row);
     // Drawing logs as it goes: everything the reader logged after this row is still held.
     VelmoraLogger::CaptureScope drawing(nullptr);
     drawRow(queued);

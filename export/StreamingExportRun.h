@@ -18,7 +18,7 @@ class MessagePdfRenderer;
 // list of messages, so its memory does not grow with the export.
 //
 // With look-ahead, a few rows wait in a short queue while their pictures are decoded on another
-// core; what the reader logs meanwhile is held back with the row and written where it would have
+// core (fewer when their texts are long, so a huge message is not held beside the next ones); what the reader logs meanwhile is held back with the row and written where it would have
 // been had the row been drawn at once, so the log reads the same either way.
 //
 // Drawing goes through the export screen's own operations (a Canvas), so a screen that draws
@@ -86,6 +86,7 @@ private:
     float y_ = 40.0f;
     int lookAhead_ = 32;
     std::deque<QueuedRow> queue_;
+    qsizetype queuedCharacters_ = 0; // of the queued rows' texts, subjects and addresses
     std::unique_ptr<PictureDecodeAhead> decoder_;
     // Reader entries since the last row read.
     QStringList held_;

@@ -1,6 +1,6 @@
 #include "export/ZipArchiveWriter.h"
 
-#include "platform/foundation/FileManager.h"
+#include "platform/foundation/UnfinishedFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -24,13 +24,13 @@ zipFile handle(void* zip) {
     return static_cast<zipFile>(zip);
 }
 
-// The archive is opened like every file of ours: a link put at its path is never written through.
+// The archive is opened like every file of ours: a link put at its path is never written through,
+// and until it is closed whole it lies under a temporary name.
 voidpf openOurFile(voidpf, const void* filename, int mode) {
     if ((mode & ZLIB_FILEFUNC_MODE_CREATE) == 0) {
         return nullptr;
     }
-    const int fd =
-        FileManager::createFileForWriting(QFile::decodeName(static_cast<const char*>(filename)));
+    const int fd = UnfinishedFiles::create(QFile::decodeName(static_cast<const char*>(filename)));
     if (fd < 0) {
         return nullptr;
     }
@@ -61,7 +61,12 @@ bool ZipArchiveWriter::open(const QString& path) {
     fill_fopen64_filefunc(&files);
     files.zopen64_file = openOurFile;
     zip_ = zipOpen2_64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE, nullptr, &files);
-    return zip_ != nullptr;
+    if (zip_ == nullptr) {
+        UnfinishedFiles::discard(path);
+        return false;
+    }
+    path_ = path;
+    return true;
 }
 
 bool ZipArchiveWriter::openEntry(const QString& entryName, const QDateTime& modified, qint64 size,
@@ -191,7 +196,12 @@ bool ZipArchiveWriter::close() {
     if (zip_ == nullptr) {
         return false;
     }
-    const bool ok = zipClose(handle(zip_), nullptr) == ZIP_OK;
+    bool ok = zipClose(handle(zip_), nullptr) == ZIP_OK;
     zip_ = nullptr;
+    if (ok) {
+        ok = UnfinishedFiles::complete(path_);
+    } else {
+        UnfinishedFiles::discard(path_);
+    }
     return ok;
 }

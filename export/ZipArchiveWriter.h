@@ -17,7 +17,8 @@ public:
     ZipArchiveWriter(const ZipArchiveWriter&) = delete;
     ZipArchiveWriter& operator=(const ZipArchiveWriter&) = delete;
 
-    // Creates (or replaces) the archive at path. False when it cannot be created.
+    // Creates (or replaces) the archive at path. False when it cannot be created. It appears
+    // under path only once closed whole.
     bool open(const QString& path);
     bool isOpen() const { return zip_ != nullptr; }
     // Adds the file at sourcePath under entryName. A file that cannot be read adds no entry.
@@ -39,7 +40,8 @@ public:
     // Adds an entry from data deflateFile wrote to `data`: the same bytes addFile writes.
     bool addDeflated(const DeflatedFile& file, QIODevice& data, const QString& entryName);
 
-    // Writes the central directory and closes the file. False when that fails.
+    // Writes the central directory, closes the file and puts it in place. False when that fails;
+    // nothing is then left under the path.
     bool close();
 
 private:
@@ -47,4 +49,5 @@ private:
                    bool text);
 
     void* zip_ = nullptr;
+    QString path_;
 };

@@ -48,10 +48,10 @@ bool FuzzDatabaseBuilder::build(const QByteArray& sql, const QString& path) {
     if (sql.toLower().contains("vacuum") || sql.contains('\0')) {
         return false;
     }
-    QFile::remove(path);
+    // Built in memory and written in one piece: on a file every statement of the script was a
+    // transaction of its own with its journal and syncs, which cost most of each input's time.
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
@@ -62,8 +62,16 @@ bool FuzzDatabaseBuilder::build(const QByteArray& sql, const QString& path) {
     sqlite3_progress_handler(db, 1000, &stopBuilding, &steps);
     sqlite3_set_authorizer(db, &allowBuilding, nullptr);
     sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    sqlite3_int64 length = 0;
+    unsigned char* image = sqlite3_serialize(db, "main", &length, 0);
     sqlite3_close(db);
-    return true;
+    QFile file(path);
+    const bool written = image != nullptr && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.write(reinterpret_cast<const char*>(image), length) == length;
+    sqlite3_free(image);
+    return written;
 }
 
 void FuzzDatabaseBuilder::prepareSandbox() {

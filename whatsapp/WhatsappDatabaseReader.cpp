@@ -2,6 +2,7 @@
 
 #include "export/SqliteStatement.h"
 #include "platform/foundation/ConsoleLog.h"
+#include "platform/foundation/LoggedValue.h"
 #include "support/VelmoraLogger.h"
 
 #include <sqlite3.h>
@@ -170,7 +171,7 @@ QString WhatsappDatabaseReader::partnerName(const QString& jid) {
     if (!db_.isOpen()) {
         return result;
     }
-    ConsoleLog::write(QStringLiteral("Looking wap db for %1").arg(jid));
+    ConsoleLog::write(QStringLiteral("Looking wap db for %1").arg(LoggedValue::shortened(jid)));
     if (!nameStatement_) {
         nameStatement_ = std::make_unique<SqliteStatement>(
             db_.handle(),
@@ -185,7 +186,7 @@ QString WhatsappDatabaseReader::partnerName(const QString& jid) {
     } else if (db_.lastResultCode() != SQLITE_DONE) {
         ConsoleLog::write(QStringLiteral("SQLITE ERR %1").arg(db_.lastResultCode()));
     }
-    ConsoleLog::write(QStringLiteral("Found %1").arg(result));
+    ConsoleLog::write(QStringLiteral("Found %1").arg(LoggedValue::shortened(result)));
     nameStatement_->reset();
     names_.insert(jid, result);
     return result;

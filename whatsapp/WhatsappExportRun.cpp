@@ -2,6 +2,7 @@
 
 #include "export/ExportFileNames.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/LoggedValue.h"
 #include "platform/pdf/PdfFont.h"
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
@@ -86,7 +87,7 @@ bool WhatsappExportRun::run(const Request& request) {
     QHash<QString, int> keys;
     try {
         for (const QString& jid : request.jids) {
-            VelmoraLogger::log(QStringLiteral("checking messages for %1").arg(jid), Severity::Dev);
+            VelmoraLogger::log(QStringLiteral("checking messages for %1").arg(LoggedValue::shortened(jid)), Severity::Dev);
             const int key = reader_.chatKey(jid);
             keys.insert(jid, key);
             renderer_.setTotalMessages(renderer_.totalMessages() +
@@ -101,8 +102,13 @@ bool WhatsappExportRun::run(const Request& request) {
 
     if (!request.jids.isEmpty()) {
         for (const QString& jid : request.jids) {
-            VelmoraLogger::log(QStringLiteral("Loading messages for GUID:%1").arg(jid),
-                               Severity::Info);
+            // A file that could not be written whole, or the application quitting, ends it.
+            if (renderer_.isStopped()) {
+                break;
+            }
+            VelmoraLogger::log(
+                QStringLiteral("Loading messages for GUID:%1").arg(LoggedValue::shortened(jid)),
+                Severity::Info);
             const int key = keys.contains(jid) ? keys.value(jid) : reader_.chatKey(jid);
             bool introduced = false;
             reader_.readMessages(key, request.range,
@@ -128,6 +134,9 @@ void WhatsappExportRun::drawBlock(const QString& text, const QString& date, cons
 
 void WhatsappExportRun::drawMessage(int chatKey, const WhatsappDatabaseReader::Message& message,
                                     bool& introduced, const Request& request) {
+    if (renderer_.isStopped()) {
+        return;
+    }
     const QString name = message.pushName ? *message.pushName : canvas_.getName(message.sender);
     if (!introduced) {
         drawBlock(QStringLiteral("=== CONVERSATION WITH %1 ===").arg(reader_.memberText(chatKey)),

@@ -1,5 +1,6 @@
 #include "whatsapp/WhatsappViewController.h"
 
+#include "export/SupportedSystem.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -156,6 +157,10 @@ bool WhatsappViewController::shouldAutorotateToInterfaceOrientation(
 }
 
 void WhatsappViewController::loadConversations() {
+    if (SupportedSystem::refuseIfUnsupported()) {
+        model_.setConversations({});
+        return;
+    }
     const WhatsappDatabaseLocator::Location location = WhatsappDatabaseLocator::locate();
     if (!location.whatsAppDir.isNull()) {
         whatsAppDir_ = location.whatsAppDir;

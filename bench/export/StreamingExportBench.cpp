@@ -9,6 +9,10 @@
 //                                        process of its own so peak memory is the run's own
 // bench_streaming_export --build N DIR   builds the sandbox with N messages in DIR
 // bench_streaming_export --run N DIR     exports the sandbox in DIR and prints the figures
+// bench_streaming_export --hostile       one conversation of huge messages instead: a 60 MB
+//                                        text on one line, a 30 MB text of 500,000 lines and a
+//                                        5 MB subject, from a handle whose id is 1 MB long
+// bench_streaming_export --build-hostile DIR   builds that sandbox (then --run 4 DIR)
 #include "bench/common/BenchProcess.h"
 #include "bench/common/MeasuredExport.h"
 #include "export/FasterMessagesViewController.h"
@@ -40,6 +44,8 @@
 #include <memory>
 #include <sqlite3.h>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -107,7 +113,27 @@ private:
               "また明日 よろしく お願いします");
 };
 
-bool buildSandbox(int messages, const QString& dir) {
+// The hostile conversation's messages: text and subject, in UTF-8.
+constexpr int kHostileMessages = 4;
+std::vector<std::pair<QByteArray, QByteArray>> hostileMessages() {
+    const QByteArray words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do ";
+    QByteArray oneLine;
+    oneLine.reserve(60 << 20);
+    while (oneLine.size() < (60 << 20)) {
+        oneLine += words;
+    }
+    QByteArray manyLines;
+    manyLines.reserve(30 << 20);
+    for (int i = 0; i < 500000; ++i) {
+        manyLines += QByteArray::number(i) + ' ' + words.repeated(1 + i % 2) + '\n';
+    }
+    return {{oneLine, {}},
+            {manyLines, {}},
+            {QByteArray("A short text under a long subject"), words.repeated((5 << 20) / 64)},
+            {QByteArray("An ordinary message after them"), {}}};
+}
+
+bool buildSandbox(int messages, const QString& dir, bool hostile = false) {
     BenchProcess::setEnvironment(dir, "6.1");
     QDir().mkpath(phonePath(dir, "/var/mobile/Library/Papyrant"));
     const QString attachments = phonePath(dir, "/var/mobile/Library/SMS/Attachments/bench");
@@ -169,8 +195,11 @@ bool buildSandbox(int messages, const QString& dir) {
                             nullptr) == SQLITE_OK;
     for (int h = 1; ok && h <= kConversations; ++h) {
         const bool sms = h <= kSmsConversations;
-        const QByteArray id = sms ? QByteArray("+1555") + QByteArray::number(1000000 + h * 37)
-                                  : QByteArray("friend") + QByteArray::number(h) + "@example.com";
+        QByteArray id = sms ? QByteArray("+1555") + QByteArray::number(1000000 + h * 37)
+                            : QByteArray("friend") + QByteArray::number(h) + "@example.com";
+        if (hostile && h == 1) {
+            id = "+1555" + QByteArray(1 << 20, '7');
+        }
         sqlite3_bind_int(handle, 1, h);
         sqlite3_bind_text(handle, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(handle, 3, sms ? "SMS" : "iMessage", -1, SQLITE_STATIC);
@@ -180,6 +209,33 @@ bool buildSandbox(int messages, const QString& dir) {
     TextMaker texts;
     QRandomGenerator random(99);
     int attachments_ = 0;
+    if (hostile) {
+        sqlite3_stmt* withSubject = nullptr;
+        ok = ok && sqlite3_prepare_v2(db,
+                                      "INSERT INTO message (ROWID, guid, text, handle_id, subject,"
+                                      " service, date, is_from_me, is_read, is_sent) VALUES (?, "
+                                      "?, ?, 1, ?, 'SMS', ?, 0, 1, 0)",
+                                      -1, &withSubject, nullptr) == SQLITE_OK;
+        int m = 0;
+        for (const auto& [text, subject] : hostileMessages()) {
+            ++m;
+            const QByteArray guid = "M-" + QByteArray::number(m);
+            sqlite3_bind_int(withSubject, 1, m);
+            sqlite3_bind_text(withSubject, 2, guid.constData(), int(guid.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(withSubject, 3, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            if (subject.isEmpty()) {
+                sqlite3_bind_null(withSubject, 4);
+            } else {
+                sqlite3_bind_text(withSubject, 4, subject.constData(), int(subject.size()),
+                                  SQLITE_TRANSIENT);
+            }
+            sqlite3_bind_int(withSubject, 5, 400000000 + m * 30);
+            ok = ok && sqlite3_step(withSubject) == SQLITE_DONE;
+            sqlite3_reset(withSubject);
+        }
+        sqlite3_finalize(withSubject);
+        messages = 0;
+    }
     for (int m = 1; ok && m <= messages; ++m) {
         // Some conversations are much longer than others.
         const double u = random.generateDouble();
@@ -276,6 +332,15 @@ int runExport(int messages, const QString& dir) {
     }
     const qint64 zipBytes = QFileInfo(docs + QStringLiteral("/message.zip")).size();
     const qint64 log = QFileInfo(docs + QStringLiteral("/Papyrant.log")).size();
+    qint64 longestLogLine = 0;
+    {
+        QFile logFile(docs + QStringLiteral("/Papyrant.log"));
+        if (logFile.open(QIODevice::ReadOnly)) {
+            while (!logFile.atEnd()) {
+                longestLogLine = std::max<qint64>(longestLogLine, logFile.readLine().size());
+            }
+        }
+    }
     // The zip's own share of the worker's time, packed again here.
     const double zipStart = BenchProcess::threadCpuSeconds();
     {
@@ -310,7 +375,8 @@ int runExport(int messages, const QString& dir) {
     std::printf("PDF bytes per message       %.0f (PDF %lld bytes, zip %lld bytes)\n",
                 drawn > 0 ? double(pdfBytes) / double(drawn) : 0.0,
                 static_cast<long long>(pdfBytes), static_cast<long long>(zipBytes));
-    std::printf("log file                    %lld bytes\n", static_cast<long long>(log));
+    std::printf("log file                    %lld bytes, longest line %lld bytes\n",
+                static_cast<long long>(log), static_cast<long long>(longestLogLine));
     std::fflush(stdout);
     // The worker hands its last hold on the screen to this thread as it ends; the screen must
     // go while the application is still there, so wait for that before leaving.
@@ -341,6 +407,25 @@ int main(int argc, char** argv) {
     }
     if (args.size() == 4 && args.at(1) == QStringLiteral("--run")) {
         return runExport(args.at(2).toInt(), args.at(3));
+    }
+    if (args.size() == 3 && args.at(1) == QStringLiteral("--build-hostile")) {
+        return buildSandbox(0, args.at(2), true) ? 0 : 1;
+    }
+    if (args.size() == 2 && args.at(1) == QStringLiteral("--hostile")) {
+        QTemporaryDir dir;
+        if (QProcess::execute(args.at(0), {QStringLiteral("--build-hostile"), dir.path()}) != 0) {
+            std::fprintf(stderr, "could not build the database\n");
+            return 1;
+        }
+        std::printf("== one conversation of huge messages\n");
+        std::fflush(stdout);
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        run.start(args.at(0),
+                  {QStringLiteral("--run"),
+                   QString::number(kHostileMessages), dir.path()});
+        run.waitForFinished(-1);
+        return run.exitCode();
     }
     QList<int> sizes{10000, 100000};
     if (args.size() == 2) {

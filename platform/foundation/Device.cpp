@@ -1,11 +1,16 @@
 #include "platform/foundation/Device.h"
 
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PlatformSettings.h"
 #include "platform/foundation/PropertyList.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <cerrno>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 QString fromEnvironmentOrSettings(const char* variable, const QString& key) {
@@ -50,15 +55,87 @@ QString Device::reportedSystemVersion() {
     if (!Paths::isDeviceMode()) {
         return QStringLiteral("6.1");
     }
-    const auto plist = PropertyList::readFile(Paths::resolvePhonePath(
-        QStringLiteral("/System/Library/CoreServices/SystemVersion.plist")));
+    return systemVersionFile().version;
+}
+
+namespace {
+
+// What tells a changed file from the one read before.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    explicit FileIdentity(const struct stat& info)
+        : device(info.st_dev), inode(info.st_ino), size(info.st_size), modified(info.st_mtim),
+          changed(info.st_ctim) {}
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+Device::SystemVersionFile unusable(const QString& problem) {
+    return {Device::SystemVersionFile::State::Unusable, QString(), problem};
+}
+
+Device::SystemVersionFile readSystemVersionFile(const QString& path, const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) {
+        return unusable(QStringLiteral("it is not a regular file"));
+    }
+    if (info.st_size > Device::kMaxSystemVersionFileBytes) {
+        return unusable(QStringLiteral("it is larger than %1 KB")
+                            .arg(Device::kMaxSystemVersionFileBytes / 1024));
+    }
+    const auto data = FileManager::readFile(path, Device::kMaxSystemVersionFileBytes);
+    if (!data) {
+        return unusable(QStringLiteral("it cannot be read"));
+    }
+    const auto plist = PropertyList::fromData(*data);
     if (!plist) {
-        return {};
+        return unusable(QStringLiteral("it is not a property list that can be read"));
     }
     // A version holding anything but digits and dots (a NUL, say) is no version at all.
     const QString version = plist->toMap().value(QStringLiteral("ProductVersion")).toString();
     static const QRegularExpression kVersion(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
-    return kVersion.match(version).hasMatch() ? version : QString();
+    if (!kVersion.match(version).hasMatch()) {
+        return unusable(QStringLiteral("it holds no ProductVersion of digits and dots"));
+    }
+    return {Device::SystemVersionFile::State::Read, version, QString()};
+}
+
+std::mutex versionFileMutex;
+struct {
+    QString path;
+    std::optional<FileIdentity> identity;
+    Device::SystemVersionFile file;
+} versionFileCache;
+
+} // namespace
+
+Device::SystemVersionFile Device::systemVersionFile() {
+    const QString path =
+        Paths::resolvePhonePath(QStringLiteral("/System/Library/CoreServices/SystemVersion.plist"));
+    struct stat info {};
+    if (path.isEmpty()) {
+        return {};
+    }
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? SystemVersionFile{}
+                                                   : unusable(QStringLiteral("it cannot be read"));
+    }
+    const FileIdentity identity(info);
+    const std::lock_guard<std::mutex> lock(versionFileMutex);
+    if (versionFileCache.path != path || versionFileCache.identity != identity) {
+        versionFileCache.path = path;
+        versionFileCache.identity = identity;
+        versionFileCache.file = readSystemVersionFile(path, info);
+    }
+    return versionFileCache.file;
 }
 
 void Device::setFallbackSystemVersion(const QString& version) {

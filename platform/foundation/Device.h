@@ -14,6 +14,18 @@ public:
     static QString systemVersion();
     // The version as the settings or the phone's files tell it; empty when they do not.
     static QString reportedSystemVersion();
+
+    // What the device root's System/Library/CoreServices/SystemVersion.plist gives. It is read
+    // once per device root and again only when the file changes; a file larger than any real
+    // one, or one that is no property list with a plain version, gives no version.
+    struct SystemVersionFile {
+        enum class State { Missing, Unusable, Read };
+        State state = State::Missing;
+        QString version; // Read: its ProductVersion (digits and dots)
+        QString problem; // Unusable: why, for the log
+    };
+    static constexpr qint64 kMaxSystemVersionFileBytes = 64 * 1024;
+    static SystemVersionFile systemVersionFile();
     // What systemVersion() answers when nothing reports a version (for instance a generation
     // read from the message database's layout).
     static void setFallbackSystemVersion(const QString& version);

@@ -81,7 +81,7 @@ int FileManager::createFileForWriting(const QString& path) {
     return fd;
 }
 
-std::optional<QByteArray> FileManager::readFile(const QString& path) {
+std::optional<QByteArray> FileManager::readFile(const QString& path, qint64 maxBytes) {
     if (path.isEmpty()) {
         return std::nullopt;
     }
@@ -98,7 +98,18 @@ std::optional<QByteArray> FileManager::readFile(const QString& path) {
         ::close(fd);
         return std::nullopt;
     }
-    return file.readAll();
+    if (maxBytes < 0) {
+        return file.readAll();
+    }
+    // The size may change after fstat: the read itself is bounded too.
+    if (info.st_size > maxBytes) {
+        return std::nullopt;
+    }
+    QByteArray data = file.read(maxBytes + 1);
+    if (data.size() > maxBytes) {
+        return std::nullopt;
+    }
+    return data;
 }
 
 bool FileManager::writeFileAtomically(const QString& path, const QByteArray& data) {

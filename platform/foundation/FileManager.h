@@ -26,8 +26,9 @@ public:
     // True for a regular file (after links); FIFOs, devices and sockets could block or never end.
     static bool isRegularFile(const QString& path);
     // Reads a regular file whole; anything else (a FIFO, a device, a folder) gives nullopt
-    // without blocking.
-    static std::optional<QByteArray> readFile(const QString& path);
+    // without blocking. With maxBytes (0 or more), a file longer than that gives nullopt too,
+    // and no more than maxBytes + 1 bytes are ever read.
+    static std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = -1);
     // Replaces the file in one step (write to a temporary file beside it, then rename), so a
     // reader never sees half a file. A link standing at path is replaced, never written through.
     // Fails when the folder does not exist.

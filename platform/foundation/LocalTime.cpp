@@ -1,6 +1,7 @@
 #include "platform/foundation/LocalTime.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <sqlite3.h>
@@ -67,13 +68,30 @@ void localSecondsFunction(sqlite3_context* context, int argc, sqlite3_value** ar
         sqlite3_result_null(context);
         return;
     }
-    const qint64 seconds = sqlite3_value_int64(argv[0]);
-    sqlite3_result_int64(context, LocalTime::localSeconds(seconds));
+    // A sum past the integers turns real in SQLite, and SQLite clamps a real to the integers:
+    // test the real itself, so a clamped value never passes for a date.
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
+        const double seconds = sqlite3_value_double(argv[0]);
+        if (!std::isfinite(seconds) || seconds < double(LocalTime::kEarliestSeconds) ||
+            seconds > double(LocalTime::kLatestSeconds)) {
+            sqlite3_result_null(context);
+            return;
+        }
+    }
+    const std::optional<qint64> local = LocalTime::localSeconds(sqlite3_value_int64(argv[0]));
+    if (local) {
+        sqlite3_result_int64(context, *local);
+    } else {
+        sqlite3_result_null(context);
+    }
 }
 
 } // namespace
 
 int LocalTime::offsetAt(qint64 utcSeconds) {
+    if (!holds(utcSeconds)) {
+        return 0;
+    }
     thread_local BucketCache cache;
     thread_local DayCache days;
     const qint64 bucket =
@@ -106,8 +124,19 @@ int LocalTime::offsetAt(qint64 utcSeconds) {
     return cache.offset;
 }
 
+std::optional<qint64> LocalTime::localSeconds(qint64 utcSeconds) {
+    if (!holds(utcSeconds)) {
+        return std::nullopt;
+    }
+    return utcSeconds + offsetAt(utcSeconds);
+}
+
 QString LocalTime::dateText(qint64 utcSeconds) {
-    return QDateTime::fromSecsSinceEpoch(localSeconds(utcSeconds), Qt::UTC)
+    const std::optional<qint64> local = localSeconds(utcSeconds);
+    if (!local) {
+        return {};
+    }
+    return QDateTime::fromSecsSinceEpoch(*local, Qt::UTC)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 

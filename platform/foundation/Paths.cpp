@@ -27,6 +27,16 @@ QString Paths::homeDirectory() {
     return home;
 }
 
+QString Paths::cacheFolder() {
+    // A sandbox given by name keeps everything of the application under it.
+    const QString fromEnvironment = qEnvironmentVariable("PAPYRANT_SANDBOX");
+    if (!fromEnvironment.isEmpty()) {
+        return QDir::cleanPath(fromEnvironment) + QStringLiteral("/Caches");
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/Papyrant");
+}
+
 QString Paths::deviceRoot() {
     const QString fromEnvironment = qEnvironmentVariable("PAPYRANT_DEVICE_ROOT");
     if (!fromEnvironment.isEmpty()) {

@@ -13,6 +13,10 @@ public:
     static QString sandbox();
     // The simulator's home folder: <sandbox>/home. Created on demand.
     static QString homeDirectory();
+    // The application's cache folder (private snapshots of phone databases):
+    // <sandbox>/Caches when PAPYRANT_SANDBOX is set, else $XDG_CACHE_HOME/Papyrant
+    // (~/.cache/Papyrant). Not created here.
+    static QString cacheFolder();
     // PAPYRANT_DEVICE_ROOT, else the "deviceRoot" setting, else <sandbox>/device.
     static QString deviceRoot();
     // True when a device root was given (environment or settings): device mode.

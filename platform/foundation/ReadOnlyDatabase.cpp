@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/LocalTime.h"
+#include "platform/foundation/SnapshotFolder.h"
 #include "platform/foundation/SqliteGuard.h"
 
 #include <QDateTime>
@@ -63,8 +64,8 @@ public:
         if (found != current_.end() && found->second.signature == signature) {
             return found->second.database;
         }
-        auto folder = std::make_unique<QTemporaryDir>();
-        if (!folder->isValid()) {
+        std::unique_ptr<QTemporaryDir> folder = SnapshotFolder::create();
+        if (!folder) {
             return {};
         }
         const QString database = folder->filePath(QStringLiteral("snapshot.db"));
@@ -78,7 +79,8 @@ public:
                 return {};
             }
         }
-        // An older snapshot may still have open connections; it is kept until the process ends.
+        // An older snapshot may still have open connections; it is kept until the process ends,
+        // when the store's end removes every folder.
         folders_.push_back(std::move(folder));
         current_[key] = Entry{signature, database};
         return database;

@@ -1,6 +1,6 @@
 #include "platform/pdf/PdfContext.h"
 
-#include "platform/foundation/FileManager.h"
+#include "platform/foundation/UnfinishedFiles.h"
 #include "platform/pdf/JpegHeader.h"
 #include "platform/pdf/PdfContentStream.h"
 #include "platform/pdf/PdfEmbeddedFont.h"
@@ -59,9 +59,11 @@ struct PdfContext::EndingFile {
     int pageTree = 0;
     std::vector<int> pages;
     std::vector<std::unique_ptr<PdfEmbeddedFont>> fonts;
+    // False for a file dropped unfinished: it is closed and removed instead of written.
+    bool keep = true;
 
-    // Writes the rest of the file and closes it; gives why it could not be written whole, or
-    // nothing.
+    // Writes the rest of the file, closes it and puts it in place under its name; gives why it
+    // could not be written whole, or nothing.
     QString write();
 };
 
@@ -75,16 +77,19 @@ bool PdfContext::begin(const QString& path) {
     if (writer_) {
         end();
     }
-    const int fd = FileManager::createFileForWriting(path);
-    auto file = std::make_unique<QFile>(path);
+    // The file is written under a temporary name and only appears under its own once whole.
+    const int fd = UnfinishedFiles::create(path);
+    auto file = std::make_unique<QFile>(UnfinishedFiles::temporaryPath(path));
     if (fd < 0 || !file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0) {
             ::close(fd);
+            UnfinishedFiles::discard(path);
         }
         return false;
     }
     auto writer = std::make_unique<PdfObjectWriter>(file.get());
     if (!writer->begin()) {
+        UnfinishedFiles::discard(path);
         return false;
     }
     file_ = std::move(file);
@@ -219,6 +224,14 @@ bool PdfContext::end() {
 // drawing of the next file; everything of the file goes with it, and what stays here is only
 // what this thread's fonts hold.
 void PdfContext::endInBackground(FileWritten written) {
+    finishFile(std::move(written), true);
+}
+
+void PdfContext::discard() {
+    finishFile({}, false);
+}
+
+void PdfContext::finishFile(FileWritten written, bool keep) {
     if (!writer_) {
         return;
     }
@@ -235,6 +248,7 @@ void PdfContext::endInBackground(FileWritten written) {
     ending->pageTree = pageTree_;
     ending->pages = std::exchange(pages_, {});
     ending->fonts = std::exchange(fonts_, {});
+    ending->keep = keep;
     alphaStates_.clear();
     resourceObjects_.clear();
     runWriter_.reset();
@@ -258,6 +272,14 @@ void PdfContext::waitForFiles() {
 }
 
 QString PdfContext::EndingFile::write() {
+    if (!keep) {
+        if (pending.deflated.valid()) {
+            pending.deflated.wait();
+        }
+        file->close();
+        UnfinishedFiles::discard(path);
+        return QStringLiteral("it was dropped unfinished");
+    }
     writePage(*writer, pending, pageTree);
     for (const auto& font : fonts) {
         font->write(*writer);
@@ -282,6 +304,11 @@ QString PdfContext::EndingFile::write() {
     file->close();
     if (error.isEmpty() && file->error() != QFileDevice::NoError) {
         error = file->errorString();
+    }
+    if (!error.isEmpty()) {
+        UnfinishedFiles::discard(path);
+    } else {
+        UnfinishedFiles::complete(path, &error);
     }
     return error;
 }
@@ -421,9 +448,9 @@ void PdfContext::drawText(const QString& text, const QRectF& rect, const QFont& 
     if (!pageOpen_) {
         return;
     }
-    const PdfTextLayout layout(text, font, rect.width(), alignment);
     // Lines may overhang the box by a rounding error of the measured height.
     const qreal room = rect.height() + 0.5;
+    const PdfTextLayout layout(text, font, rect.width(), alignment, true, room);
     std::size_t count = 0;
     while (count < layout.lines().size() &&
            layout.lines()[count].top + layout.lines()[count].height <= room) {

@@ -48,6 +48,8 @@ public:
 
     // Creates (or replaces) the file at path. A context still open is ended first. False when
     // the file cannot be created; the context then stays closed and drawing does nothing.
+    // Until it is written whole the file lies under a temporary name beside path (see
+    // UnfinishedFiles); a file that cannot be written whole never appears under path.
     bool begin(const QString& path);
     // Begins the next page of the open file with the bounds' size. Colours and line width return
     // to black and 1 on every page.
@@ -62,6 +64,9 @@ public:
     void endInBackground(FileWritten written = {});
     // Waits until every file ended so far is written and closed.
     void waitForFiles();
+    // Drops the open file unfinished: it is removed, never put in place. Files ended before it
+    // are still written.
+    void discard();
 
     bool isOpen() const;
     bool hasPage() const;
@@ -118,6 +123,7 @@ private:
     // A file whose drawing is done, on its way to its end.
     struct EndingFile;
 
+    void finishFile(FileWritten written, bool keep);
     void finishPage();
     void writePendingPage();
     static void writePage(PdfObjectWriter& writer, PendingPage& page, int pageTree);

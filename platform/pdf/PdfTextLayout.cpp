@@ -149,6 +149,23 @@ QString withReplacementMarks(const QString& text, const QSet<char32_t>& unknown)
     return result;
 }
 
+// Where a position in a window with replacement marks lies in the window as it was: a mark
+// stands for one character, which may have taken two UTF-16 units.
+qsizetype sourcePosition(const QString& original, const QString& marked, qsizetype at) {
+    qsizetype from = 0;
+    qsizetype to = 0;
+    while (to < at && from < original.size()) {
+        const bool pair = original.at(from).isHighSurrogate() && from + 1 < original.size() &&
+                          original.at(from + 1).isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        const bool isMark = marked.at(to).unicode() == kReplacementMark &&
+                            original.at(from).unicode() != kReplacementMark;
+        from += units;
+        to += isMark ? 1 : units;
+    }
+    return from;
+}
+
 // UTF-16 positions of UTF-8 byte offsets, asked for in increasing order.
 class Utf16Position {
 public:
@@ -296,8 +313,10 @@ std::vector<PdfGlyphRun> runsInReadingOrder(PangoLayoutLine* line, const char* t
 } // namespace
 
 PdfTextLayout::PdfTextLayout(const QString& text, const QFont& font, qreal width,
-                             PdfTextAlignment alignment, bool plainTextShortcut)
-    : text_(normalisedLineBreaks(text)), width_(std::max<qreal>(width, 1)), alignment_(alignment),
+                             PdfTextAlignment alignment, bool plainTextShortcut,
+                             qreal heightLimit)
+    : source_(normalisedLineBreaks(text)), text_(source_), width_(std::max<qreal>(width, 1)),
+      alignment_(alignment),
       plainTextShortcut_(plainTextShortcut),
       font_(PdfFontMap::description(font), pango_font_description_free) {
     // The clone's own vertical metrics are far looser than the phone's Helvetica; lines are
@@ -305,36 +324,64 @@ PdfTextLayout::PdfTextLayout(const QString& text, const QFont& font, qreal width
     const qreal em = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
     pitch_ = 1.2 * em;
     baseline_ = 0.95 * em;
-    qsizetype start = 0;
-    while (start < text_.size()) {
-        start = layOutWindow(start);
-    }
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const qsizetype end = i + 1 < lines_.size() ? lines_[i + 1].start : text_.size();
-        lines_[i].length = end - lines_[i].start;
-    }
+    layOutUntil(heightLimit);
 }
 
 PdfTextLayout::~PdfTextLayout() = default;
 
+void PdfTextLayout::layOutUntil(qreal heightLimit) {
+    const std::size_t known = lines_.empty() ? 0 : lines_.size() - 1;
+    while (sourceNext_ < source_.size() &&
+           (lines_.empty() ||
+            lines_.back().top + lines_.back().height - lines_.front().top <= heightLimit)) {
+        next_ = layOutWindow(next_);
+    }
+    // A line ends where the next one starts; the last one held, where the next window starts.
+    for (std::size_t i = known; i < lines_.size(); ++i) {
+        const qsizetype end = i + 1 < lines_.size() ? lines_[i + 1].start : next_;
+        lines_[i].length = end - lines_[i].start;
+    }
+}
+
+void PdfTextLayout::advance(std::size_t count, qreal heightLimit) {
+    count = std::min(count, lines_.size());
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(count));
+    placements_.erase(placements_.begin(), placements_.begin() + static_cast<std::ptrdiff_t>(count));
+    dropped_ += count;
+    layOutUntil(heightLimit);
+}
+
 qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
-    const bool last = text_.size() - start <= kWindow;
-    qsizetype end = text_.size();
+    const qsizetype from = sourceNext_;
+    const bool last = source_.size() - from <= kWindow;
+    qsizetype to = source_.size();
     if (!last) {
-        end = start + kWindow;
-        for (int back = 0; back < 32 && !startsCluster(text_, end); ++back) {
-            --end;
+        to = from + kWindow;
+        for (int back = 0; back < 32 && !startsCluster(source_, to); ++back) {
+            --to;
         }
     }
-    QString window = text_.mid(start, end - start);
+    const QString original = source_.mid(from, to - from);
+    QString window = original;
     QByteArray utf8 = window.toUtf8();
     const int width = static_cast<int>(std::lround(width_ * PANGO_SCALE));
     std::optional<std::vector<PdfLaidOutLine>> plain;
     if (plainTextShortcut_) {
         plain = PdfPlainLineBreaker::layOut(utf8, font_.get(), width, plainLatinFeatures());
     }
+    bool replaced = false;
     std::vector<PdfLaidOutLine> laidOut =
-        plain ? std::move(*plain) : shapedLines(start, window, utf8, end);
+        plain ? std::move(*plain) : shapedLines(window, utf8, replaced);
+    if (replaced && !textBuilt_) {
+        if (window.size() == original.size()) {
+            text_.replace(start, window.size(), window);
+        } else {
+            // Changing the length in place would move the rest of the text for every window
+            // that has such characters: from here on the text is put together window by window.
+            text_.truncate(start);
+            textBuilt_ = true;
+        }
+    }
 
     const std::size_t lineCount = laidOut.size();
     const std::size_t kept = last || lineCount <= 1 ? lineCount : lineCount - 1;
@@ -347,21 +394,25 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
         } else if (alignment_ == PdfTextAlignment::Center) {
             x = (width_ - line.left - line.right) / 2;
         }
-        const qreal top = static_cast<qreal>(lines_.size()) * pitch_;
+        const qreal top = static_cast<qreal>(dropped_ + lines_.size()) * pitch_;
         lines_.push_back(
             Line{start + position.at(line.startIndex), 0, top, pitch_, line.right - line.left});
         placements_.push_back(Placement{std::move(line.runs), x});
     }
-    if (kept == lineCount) {
-        return end;
+    // The next window starts with the line left out, laid out again with the text after it.
+    const qsizetype used =
+        kept == lineCount ? window.size() : position.at(laidOut[kept].startIndex);
+    if (textBuilt_) {
+        text_ += QStringView(window).left(used);
     }
-    return start + position.at(laidOut[kept].startIndex);
+    sourceNext_ = from + (replaced ? sourcePosition(original, window, used) : used);
+    return start + used;
 }
 
 // The window shaped by Pango itself: any script, fallback fonts, and characters no font has
-// replaced in the text by the replacement mark (which may shorten the window's end).
-std::vector<PdfLaidOutLine> PdfTextLayout::shapedLines(qsizetype start, QString& window,
-                                                       QByteArray& utf8, qsizetype& end) {
+// replaced by the replacement mark (window and utf8 then change, and replaced is set).
+std::vector<PdfLaidOutLine> PdfTextLayout::shapedLines(QString& window, QByteArray& utf8,
+                                                       bool& replaced) {
     const std::unique_ptr<PangoLayout, void (*)(gpointer)> owner(
         pango_layout_new(PdfFontMap::context()), g_object_unref);
     PangoLayout* layout = owner.get();
@@ -375,11 +426,10 @@ std::vector<PdfLaidOutLine> PdfTextLayout::shapedLines(qsizetype start, QString&
     pango_layout_set_auto_dir(layout, TRUE);
     pango_layout_set_text(layout, utf8.constData(), static_cast<int>(utf8.size()));
     if (pango_layout_get_unknown_glyphs_count(layout) > 0) {
-        const QString replaced = withReplacementMarks(window, unknownCharacters(layout));
-        if (replaced != window) {
-            text_.replace(start, window.size(), replaced);
-            end = start + replaced.size();
-            window = replaced;
+        QString marked = withReplacementMarks(window, unknownCharacters(layout));
+        if (marked != window) {
+            replaced = true;
+            window = std::move(marked);
             utf8 = window.toUtf8();
             pango_layout_set_text(layout, utf8.constData(), static_cast<int>(utf8.size()));
         }

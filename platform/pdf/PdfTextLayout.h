@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -28,16 +29,29 @@ public:
 
     // plainTextShortcut: plain left-to-right text skips shaping and is laid out from cached
     // glyph advances, with the same result; off, every text is shaped by Pango.
+    // heightLimit: lines are laid out only until they are taller than it (a piece of text at a
+    // time, so a few more may come); the rest waits for advance(). What a layout holds stays
+    // bounded however long the text is, and its lines are those of the whole text's layout.
     PdfTextLayout(const QString& text, const QFont& font, qreal width,
                   PdfTextAlignment alignment = PdfTextAlignment::Left,
-                  bool plainTextShortcut = true);
+                  bool plainTextShortcut = true, qreal heightLimit = kWholeText);
     ~PdfTextLayout();
     PdfTextLayout(const PdfTextLayout&) = delete;
     PdfTextLayout& operator=(const PdfTextLayout&) = delete;
 
-    // The text as laid out (line breaks normalised, characters no font has replaced).
+    static constexpr qreal kWholeText = std::numeric_limits<qreal>::infinity();
+
+    // The text as laid out (line breaks normalised, characters no font has replaced); under a
+    // height limit, the text of the lines laid out so far may be all it holds yet.
     const QString& text() const { return text_; }
+    // The lines held: all of them, or those laid out so far under a height limit.
     const std::vector<Line>& lines() const { return lines_; }
+    // True when the lines held end with the text's last line.
+    bool isComplete() const { return sourceNext_ >= source_.size(); }
+    // Lets go of the first `count` lines held (drawn, say) and lays out the following ones until
+    // they are taller than heightLimit or the text ends. Tops still count from the text's first
+    // line.
+    void advance(std::size_t count, qreal heightLimit);
     // Height of lines [first, first + count).
     qreal heightOfLines(std::size_t first, std::size_t count) const;
     // Whole-point size of all lines: the widest line and the sum of the line heights.
@@ -60,12 +74,19 @@ private:
         qreal x = 0;                   // alignment offset within the layout width
     };
 
+    // Lays out windows until the lines held are taller than heightLimit (at least one window).
+    void layOutUntil(qreal heightLimit);
     // Lays out the text from start on, a window of it at most; gives where the next window starts.
     qsizetype layOutWindow(qsizetype start);
-    std::vector<PdfLaidOutLine> shapedLines(qsizetype start, QString& window, QByteArray& utf8,
-                                            qsizetype& end);
+    std::vector<PdfLaidOutLine> shapedLines(QString& window, QByteArray& utf8, bool& replaced);
 
+    QString source_; // the text given, line breaks normalised
     QString text_;
+    // Set once a replacement changed a window's length: text_ then grows window by window.
+    bool textBuilt_ = false;
+    qsizetype sourceNext_ = 0; // where the next window starts, in source_
+    qsizetype next_ = 0;       // and in text_
+    std::size_t dropped_ = 0;  // lines let go of by advance()
     qreal width_ = 0;
     qreal pitch_ = 0;
     qreal baseline_ = 0;

@@ -5,6 +5,7 @@
 #include "platform/foundation/PlatformSettings.h"
 #include "platform/foundation/TerminationSignals.h"
 #include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/InstanceLock.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -12,8 +13,10 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
@@ -23,6 +26,40 @@ namespace {
 Application* sharedInstance = nullptr;
 // A forwarded URL is one line; anything longer is not a URL this program handles.
 constexpr qint64 kMaxMessage = 64 * 1024;
+// How long a start that lost the sandbox to another waits for that one to listen: it may have
+// started at the same moment and still be loading.
+constexpr qint64 kHolderAnswerMs = 30000;
+
+enum class Start { Run, Forwarded, NoAnswer };
+
+// Settles which start runs on the sandbox: the one holding its lock. Any other hands its URL (or
+// a wake-up) to the holder once the holder listens.
+Start settleInstance(const std::optional<QUrl>& launchURL) {
+    const QString sandbox = Paths::sandbox();
+    const QUrl url = launchURL.value_or(QUrl());
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        switch (InstanceLock::acquire(sandbox)) {
+        case InstanceLock::Result::Acquired:
+            return Start::Run;
+        case InstanceLock::Result::Unavailable:
+            ConsoleLog::write(QStringLiteral("Cannot lock the sandbox ") + sandbox +
+                              QStringLiteral(" against a second instance"));
+            return Application::forwardURLToRunningInstance(url, 1000) ? Start::Forwarded
+                                                                       : Start::Run;
+        case InstanceLock::Result::HeldElsewhere:
+            break;
+        }
+        if (Application::forwardURLToRunningInstance(url, 1000)) {
+            return Start::Forwarded;
+        }
+        if (waited.elapsed() > kHolderAnswerMs) {
+            return Start::NoAnswer;
+        }
+        QThread::msleep(100);
+    }
+}
 
 std::function<bool(const QUrl&)>& openURLHook() {
     static std::function<bool(const QUrl&)> hook;
@@ -154,7 +191,13 @@ int Application::main(int argc, char** argv, const Factory& applicationFactory,
     });
 
     // One instance per sandbox: a second start hands its URL (or just a wake-up) to the first.
-    if (forwardURLToRunningInstance(launchURL.value_or(QUrl()), 1000)) {
+    const Start start = settleInstance(launchURL);
+    if (start == Start::NoAnswer) {
+        ConsoleLog::write(QStringLiteral("Papyrant is already running on this sandbox but does "
+                                         "not answer; close it first"));
+        return 1;
+    }
+    if (start == Start::Forwarded) {
         ConsoleLog::write(launchURL
                               ? QStringLiteral("Papyrant is already running: the URL went to it")
                               : QStringLiteral("Papyrant is already running: its window "
@@ -195,23 +238,27 @@ bool Application::launch(const std::optional<QUrl>& launchURL) {
     server_ = new QLocalServer();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     const QString name = instanceSocketName();
-    if (!server_->listen(name)) {
-        // A socket file left by an instance that crashed: nobody answers on it.
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (!probe.waitForConnected(300)) {
+    // Only the holder of the sandbox's lock listens. A socket file it finds can only be one left
+    // by an instance that ended without closing it, so the holder may take it over; anyone else
+    // would be taking a running instance's socket away.
+    const InstanceLock::Result lock = InstanceLock::acquire(Paths::sandbox());
+    if (lock == InstanceLock::Result::HeldElsewhere) {
+        ConsoleLog::write(QStringLiteral("Cannot listen for forwarded URLs: another instance "
+                                         "runs on this sandbox"));
+    } else {
+        listening = server_->listen(name);
+        if (!listening && lock == InstanceLock::Result::Acquired) {
             QLocalServer::removeServer(name);
             listening = server_->listen(name);
         }
-    } else {
-        listening = true;
+        if (!listening) {
+            ConsoleLog::write(QStringLiteral("Cannot listen for forwarded URLs: ") +
+                              server_->errorString());
+        }
     }
     if (listening) {
         QObject::connect(server_, &QLocalServer::newConnection, server_,
                          [this] { receiveConnection(); });
-    } else {
-        ConsoleLog::write(QStringLiteral("Cannot listen for forwarded URLs: ") +
-                          server_->errorString());
     }
 
     auto* watcher = new LifecycleWatcher(this, nullptr);

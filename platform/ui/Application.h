@@ -27,7 +27,9 @@ class Window;
 //   the same way (handed to the event loop, see TerminationSignals), and so does the end of the
 //   desktop session (the session manager has the windows closed);
 // - `papyrant URL` while an instance runs on the same sandbox: the second process hands the URL
-//   over a local socket (owner-only access) and exits; the running instance calls handleOpenURL;
+//   over a local socket (owner-only access) and exits; the running instance calls handleOpenURL.
+//   Which of two starts runs is settled by the sandbox's InstanceLock, held for the life of the
+//   running process; only its holder listens on the socket;
 // - memory warnings: sendMemoryWarning() (the desktop has no such signal of its own).
 // Gestures: a three-finger pan is Shift + drag with the left mouse button (Ctrl + drag: two
 // fingers; a plain drag: one), see PanGestureRecognizer.

@@ -2,6 +2,7 @@
 #include "platform/cloud/DropboxSession.h"
 #include "tests/cloud/CloudTestSupport.h"
 #include "tests/common/FakeDropboxApi.h"
+#include "tests/common/PeakMemory.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -11,20 +12,6 @@
 
 namespace {
 const QString kKey = QStringLiteral("q7tw2kd9ha4pn0x");
-
-// The process's peak resident memory in bytes.
-qint64 peakResidentBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-        }
-    }
-    return -1;
-}
 
 QByteArray sha256OfFile(const QString& path) {
     QFile file(path);

@@ -34,7 +34,8 @@ DesktopApplicationFixture::DesktopApplicationFixture() : dir_(tempBase()) {
     const QString script = root + QStringLiteral("/bin/record-file");
     // Written beside the record and renamed, so the test never reads half a line.
     write(script,
-          "#!/bin/sh\nprintf '%s' \"$1\" > \"" + recordPath().toUtf8() + ".tmp\" && mv \"" +
+          "#!/bin/sh\nenv > \"" + recordPath().toUtf8() + ".environment\"\nprintf '%s' \"$1\" > \"" +
+              recordPath().toUtf8() + ".tmp\" && mv \"" +
               recordPath().toUtf8() + ".tmp\" \"" + recordPath().toUtf8() + "\"\n",
           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     write(root + QStringLiteral("/data/applications/") + applicationId(),
@@ -76,8 +77,14 @@ QString DesktopApplicationFixture::recordedFile() const {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+QByteArray DesktopApplicationFixture::recordedEnvironment() const {
+    QFile file(recordPath() + QStringLiteral(".environment"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void DesktopApplicationFixture::clearRecord() const {
     QFile::remove(recordPath());
+    QFile::remove(recordPath() + QStringLiteral(".environment"));
 }
 
 QString DesktopApplicationFixture::filesDir() const {

@@ -19,6 +19,8 @@ public:
     QString recordPath() const;
     // What the application was started with ("" until it has run).
     QString recordedFile() const;
+    // The environment it ran in ("NAME=value" lines), written before the record.
+    QByteArray recordedEnvironment() const;
     void clearRecord() const;
     QString filesDir() const;
 

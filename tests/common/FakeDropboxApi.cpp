@@ -182,7 +182,9 @@ void FakeDropboxApi::release() {
 
 QList<FakeDropboxApi::Call> FakeDropboxApi::calls() const {
     std::lock_guard guard(lock_);
-    return calls_;
+    // A list of its own: a shared one would be detached by the caller while the serving thread
+    // appends, and the share count's checks order nothing between the two threads.
+    return QList<Call>(calls_.cbegin(), calls_.cend());
 }
 
 QStringList FakeDropboxApi::callPaths() const {

@@ -186,6 +186,9 @@ TEST(ExportNameLookup, LogsOnlyTheFirstThreeQuartersOfAnAddress) {
                   QString::fromLatin1(c.logged))
             << c.address;
     }
+    // An over-long one (a hostile handle id of a megabyte) is cut short and its length told.
+    EXPECT_EQ(ExportNameLookup::loggedAddress(QString(1 << 20, u'7')),
+              QString(256, u'7') + QStringLiteral("... (786432 characters)"));
 }
 
 TEST(ExportNameLookup, Generation5AsksTheSMSServiceAndKeepsTheAddressWithoutIt) {

@@ -27,6 +27,12 @@
 #include <memory>
 #include <sqlite3.h>
 
+// 600 more SMS in the group conversation of the generation-6 fixture (handle 4).
+inline constexpr const char* kBulkSms =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+    "INSERT INTO message (guid, text, handle_id, service, date, is_read) "
+    "SELECT 'bulk-' || i, 'Bulk message number ' || i, 4, 'SMS', 400005000 + i, 1 FROM n;";
+
 // A device-mode sandbox holding a fixture message database at the phone's path and the
 // fixtures' pictures, a shown window and an export screen presented over a plain root screen.
 class ExportScreenFixture : public ::testing::Test {

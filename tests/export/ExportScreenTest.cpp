@@ -35,12 +35,6 @@ QStringList zipEntryNames(const QString& path) {
     return names;
 }
 
-// 600 more SMS in the group conversation of the generation-6 fixture (handle 4).
-const char* const kBulkSms =
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-    "INSERT INTO message (guid, text, handle_id, service, date, is_read) "
-    "SELECT 'bulk-' || i, 'Bulk message number ' || i, 4, 'SMS', 400005000 + i, 1 FROM n;";
-
 QString s(const char* text) {
     return QString::fromUtf8(text);
 }

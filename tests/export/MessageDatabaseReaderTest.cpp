@@ -378,6 +378,38 @@ TEST(MessageDatabaseReader, HandleSchemaDateFilterKeepsEndDayInclusive) {
     EXPECT_EQ(r.reader.countMessages({{QStringLiteral("1")}}, {{QStringLiteral("2")}}), 2);
 }
 
+// Dates no clock holds (the largest and smallest integers, a real past them) are unknown dates
+// in every layout and both runs: their rows are left out, with or without a date range, and the
+// others stay. A range may end past 2038, beyond 32-bit seconds.
+TEST(MessageDatabaseReader, RowsDatedBeyondTheClockAreLeftOutAndTheOthersKept) {
+    const PinnedTimeZone zone("Asia/Tokyo");
+    const qint64 year2040 = 2208988800;
+    for (const char* version : {"4.3", "5.1", "7.1"}) {
+        const bool handleSchema = *version == '7';
+        const QList<QStringList> sms{{QStringLiteral("1")}};
+        const QList<QStringList> iMessage{
+            {handleSchema ? QStringLiteral("2") : QStringLiteral("far@example.com")}};
+        const QStringList iMessageTexts =
+            *version == '4' ? QStringList() : QStringList{QStringLiteral("Blue near")};
+        for (const Reader::Options& options : {streaming(true), mixed(true), range(0, year2040),
+                                               range(0, year2040, Reader::Run::Mixed)}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                             .arg(QString::fromLatin1(version))
+                             .arg(int(options.run))
+                             .arg(options.dateSelector)
+                             .toStdString());
+            OpenReader r(QString::fromLatin1(version), QStringLiteral("sms_far_dates.sql"),
+                         options);
+            ASSERT_TRUE(r.opened);
+            EXPECT_EQ(texts(readSms(r.reader, sms)), QStringList{QStringLiteral("Near")});
+            EXPECT_EQ(texts(readIMessage(r.reader, iMessage)), iMessageTexts);
+            if (options.dateSelector) {
+                EXPECT_EQ(r.reader.countMessages(sms, iMessage), 1 + iMessageTexts.size());
+            }
+        }
+    }
+}
+
 struct GenerationCase {
     const char* version;
     const char* sql;

@@ -7,6 +7,7 @@
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
 #include "tests/common/PdfText.h"
+#include "tests/common/PeakMemory.h"
 #include "tests/common/TestSandbox.h"
 
 #include <QCoreApplication>
@@ -344,6 +345,25 @@ TEST_F(MessagePdfRendererTest, MessageTallerThanAPageIsDrawnAcrossPagesWithoutLo
         EXPECT_EQ(body.simplified(), c.text);
         EXPECT_TRUE(all.endsWith(QStringLiteral("after")));
     }
+}
+
+// A message of megabytes on one line is drawn a page at a time: memory grows by a page or two
+// of laid-out lines, never by a layout of the whole text (tens of bytes for every character).
+TEST_F(MessagePdfRendererTest, AMessageOfMegabytesIsDrawnWithoutLayingItAllOutAtOnce) {
+    usePreferences({{QStringLiteral("maxPages"), QStringLiteral("100000")}});
+    const QString last = QStringLiteral("theveryend");
+    const QString text =
+        QStringLiteral("lorem ipsum dolor sit amet ").repeated(110000) + last; // 3 million
+    ASSERT_TRUE(renderer.beginFirstFile());
+    const qint64 before = peakResidentBytes();
+    block(text, QStringLiteral("d"), QStringLiteral("2"), 40.0f);
+    renderer.endPdfFile();
+    const qint64 grown = peakResidentBytes() - before;
+
+    EXPECT_LT(grown, 64LL * 1024 * 1024);
+    const int pages = PdfInspection::pageCount(pdf(0));
+    EXPECT_GT(pages, 500);
+    EXPECT_TRUE(PdfInspection::text(pdf(0), pages).contains(last));
 }
 
 TEST_F(MessagePdfRendererTest, PicturesAreScaledPlacedAndReencoded) {

@@ -1,7 +1,9 @@
+#include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/Switch.h"
 #include "tests/export/ExportScreenFixture.h"
 
@@ -63,6 +65,11 @@ TEST_F(MixedExportScreen, ConversationsShareOneTimeLineAndTheRunEndsWithTheSheet
     EXPECT_TRUE(waitUntil([&] { return !application->isIdleTimerDisabled(); }));
     EXPECT_TRUE(logHas(s("MIXED MODE")));
     EXPECT_TRUE(logHas(s("Extracted numbers, going to extract 5 messages")));
+    // The run's last line says where its files are.
+    EXPECT_EQ(MessageDbFixture::logLines().filter(s("Export written:")),
+              QStringList{QStringLiteral("Export written: message-0.pdf and message.zip in "
+                                         "the folder %1")
+                              .arg(QDir::cleanPath(docs))});
 }
 
 TEST_F(MixedExportScreen, TheSheetCountsMessagesNotTheirPictureRecords) {
@@ -86,21 +93,48 @@ TEST_F(MixedExportScreen, CompressOffEmptiesTheReportText) {
     EXPECT_EQ(exportedFiles(), QStringList{s("message-0.pdf")});
 }
 
-TEST_F(MixedExportScreen, EmptyRangeWritesNoFileAndShowsNoSheet) {
+// A range without messages ends as any export with nothing to deliver: it says so, and Generate
+// can be tapped again (with another range).
+TEST_F(MixedExportScreen, EmptyRangeWritesNoFileAndSaysSoWithGenerateUsableAgain) {
     useDevice(s("6.1"), s("sms6.sql"), {{s("zipCompress"), s("1")}});
     presentMixed({{s("1")}}, {{s("2")}});
     screen->setFromDate(QDateTime::fromSecsSinceEpoch(100000, Qt::UTC));
     screen->setToDate(QDateTime::fromSecsSinceEpoch(200000, Qt::UTC));
     screen->setDateSelector(true);
     ASSERT_TRUE(UserInput::tap(*screen->generateButton()));
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(alertAppears(s("Export failed"), 20000));
+    EXPECT_TRUE(UserInput::visibleAlert(s("Export failed"))->message().contains(tr("NOMSGRANGE")));
+    EXPECT_TRUE(waitUntil([&] {
         return !screen->isGenerating() && !screen->spinnerView()->isAnimating() &&
                !application->isIdleTimerDisabled();
     }));
-    EXPECT_EQ(screen->reportLabelView()->text(),
-              s("You are going to send 0 messages, please wait while I generate the PDF..."));
-    EXPECT_FALSE(alertAppears(sheetTitle(0), 200));
+    EXPECT_TRUE(screen->reportLabelView()->text().isEmpty());
+    EXPECT_EQ(shownSheet(), nullptr);
     EXPECT_TRUE(exportedFiles().isEmpty());
     EXPECT_TRUE(logHas(s("SEVERE:ALL DATA ARRAY IS NILL")));
     EXPECT_FALSE(screen->titleBarView()->topItem()->rightBarButtonItem());
+    EXPECT_TRUE(screen->generateButton()->isUserInteractionEnabled());
+    ASSERT_TRUE(pressAlertButton(s("Export failed"), s("OK")));
+
+    screen->setDateSelector(false);
+    ASSERT_TRUE(generate());
+    EXPECT_EQ(exportedFiles(), (QStringList{s("message-0.pdf"), s("message.zip")}));
+}
+
+// What the screen says while the run draws and what the sheet says at its end count the same
+// thing: messages, a message with pictures being one.
+TEST_F(MixedExportScreen, TheScreenAndTheSheetCountTheSameMessages) {
+    useDevice(s("6.1"), s("sms6.sql"), {{s("exportImages"), s("1")}, {s("zipCompress"), s("1")}});
+    // 600 more SMS in the group conversation, so that the run reports progress while it draws.
+    execute(kBulkSms);
+    // Handle 2's iMessage 201 carries two pictures: 605 messages make 607 records.
+    presentMixed({{s("4"), s("5")}}, {{s("2")}});
+    ASSERT_TRUE(UserInput::tap(*screen->generateButton()));
+    // The progress hand-over comes after the text the run put up when it began drawing.
+    ASSERT_TRUE(waitUntil([&] { return screen->progressBarView()->progress() > 0; }, 20000));
+    EXPECT_EQ(screen->reportLabelView()->text(),
+              s("You are going to send 605 messages, please wait while I generate the PDF..."));
+    ASSERT_TRUE(waitUntil([] { return shownSheet() != nullptr; }, 60000));
+    EXPECT_EQ(shownSheet()->title(), sheetTitle(605));
+    EXPECT_TRUE(logHas(s("Extracted numbers, going to extract 607 messages")));
 }

@@ -1,13 +1,16 @@
 #include "export/ZipArchiveWriter.h"
 
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/TestSandbox.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <map>
 #include <minizip/unzip.h>
+#include <optional>
 #include <string>
 
 namespace {
@@ -101,4 +104,35 @@ TEST(ZipArchiveWriter, EmptyArchiveAndUncreatableArchive) {
     EXPECT_FALSE(zip.open(sandbox.root() + QStringLiteral("/no/such/folder/x.zip")));
     EXPECT_FALSE(zip.addFile(sandbox.root() + QStringLiteral("/empty.zip"), QStringLiteral("e")));
     EXPECT_FALSE(zip.close());
+}
+
+// Nothing half-packed is ever found under the archive's name: it appears there once closed whole,
+// and a disk that fills up meanwhile leaves nothing behind.
+TEST(ZipArchiveWriter, AnArchiveAppearsUnderItsNameOnlyOnceClosedWhole) {
+    TestSandbox sandbox;
+    const QString folder = sandbox.root() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto names = [&] {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    QByteArray noise(200 * 1024, '\0');
+    for (char& c : noise) {
+        c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    }
+    writeFile(sandbox.root() + QStringLiteral("/a.pdf"), noise);
+
+    for (const bool diskFull : {false, true}) {
+        SCOPED_TRACE(diskFull ? "disk full" : "room enough");
+        std::optional<FileSizeLimit> full;
+        if (diskFull) {
+            full.emplace(64 * 1024);
+        }
+        ZipArchiveWriter zip;
+        ASSERT_TRUE(zip.open(folder + QStringLiteral("/message.zip")));
+        zip.addFile(sandbox.root() + QStringLiteral("/a.pdf"), QStringLiteral("message-0.pdf"));
+        EXPECT_EQ(names(), QStringList{QStringLiteral(".message.zip.part")});
+        EXPECT_EQ(zip.close(), !diskFull);
+        EXPECT_EQ(names(), diskFull ? QStringList() : QStringList{QStringLiteral("message.zip")});
+        QFile::remove(folder + QStringLiteral("/message.zip"));
+    }
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sqlite3.h>
 #include <utility>
 
@@ -103,4 +104,48 @@ TEST(LocalTime, RememberedDaysFollowChangesOfTheDayAndOfTheZone) {
     qputenv("TZ", oldTz);
     tzset();
     LocalTime::setTimeZone(QTimeZone::utc());
+}
+
+// A stored date past the years 0000 to 9999 (the largest integer, a real beyond the integers,
+// nanoseconds read as seconds) is an unknown date, never a wrapped-around one: east of UTC the
+// offset would carry the largest integer over.
+TEST(LocalTime, DatesTheClockCannotHoldAreUnknown) {
+    const PinnedTimeZone zone("Asia/Tokyo");
+    const qint64 kMax = std::numeric_limits<qint64>::max();
+    const qint64 kMin = std::numeric_limits<qint64>::min();
+    for (const qint64 utc : {kMax, kMin, LocalTime::kLatestSeconds + 1,
+                             LocalTime::kEarliestSeconds - 1, qint64(600000000000000000)}) {
+        EXPECT_EQ(LocalTime::offsetAt(utc), 0) << utc;
+        EXPECT_FALSE(LocalTime::localSeconds(utc).has_value()) << utc;
+        EXPECT_TRUE(LocalTime::dateText(utc).isNull()) << utc;
+    }
+    EXPECT_EQ(LocalTime::dateText(LocalTime::kLatestSeconds - 86400),
+              QStringLiteral("9999-12-31 08:59:59"));
+    EXPECT_EQ(LocalTime::localSeconds(LocalTime::kEarliestSeconds),
+              LocalTime::kEarliestSeconds + LocalTime::offsetAt(LocalTime::kEarliestSeconds));
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_TRUE(LocalTime::installSqlFunction(db));
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(
+                  db,
+                  "SELECT quote(localseconds(v)), quote(datetime(localseconds(v), 'unixepoch')) "
+                  "FROM (SELECT 9223372036854775807 AS v UNION ALL SELECT "
+                  "9223372036854775807 + 978307200 UNION ALL SELECT -9223372036854775808 UNION "
+                  "ALL SELECT 1e300 UNION ALL SELECT -1e300 UNION ALL SELECT 9.3e18 UNION ALL "
+                  "SELECT 1342353600.5)",
+                  -1, &st, nullptr),
+              SQLITE_OK);
+    QStringList rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        rows.append(QStringLiteral("%1 %2").arg(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)))));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    const QString unknown = QStringLiteral("NULL NULL");
+    EXPECT_EQ(rows, (QStringList{unknown, unknown, unknown, unknown, unknown, unknown,
+                                 QStringLiteral("1342386000 '2012-07-15 21:00:00'")}));
 }

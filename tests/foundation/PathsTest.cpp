@@ -9,7 +9,9 @@
 #include <QFile>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TEST(Paths, ResolvesPhonePathsUnderTheDeviceRootAndRefusesEscapes) {
     TestSandbox sandbox;
@@ -84,14 +86,87 @@ TEST(Device, AHostileSystemVersionFileLeavesTheVersionUnknown) {
     const int key = nul.add(BinaryPlistWriter::ascii("ProductVersion"));
     const int value = nul.add(BinaryPlistWriter::ascii(QByteArray("6.1\0", 4)));
     nul.add(BinaryPlistWriter::dict({key}, {value}));
-    QByteArray deep = "<plist>" + QByteArray("<dict><key>k</key>").repeated(200000);
-    for (const QByteArray& data : {nul.bytes(2), deep}) {
-        ASSERT_TRUE(FileManager::writeFileAtomically(file, data));
+    BinaryPlistWriter cycle;
+    cycle.add(BinaryPlistWriter::array({0}));
+    const QByteArray deep = "<plist>" + QByteArray("<dict><key>k</key>").repeated(3000);
+    // A real one is under 1 KB: a valid plist padded past 64 KB is refused unread.
+    const QByteArray huge = "<plist><dict><key>ProductVersion</key><string>6.1</string></dict>" +
+                            QByteArray(Device::kMaxSystemVersionFileBytes, ' ') + "</plist>";
+    const struct {
+        const char* name;
+        QByteArray data;
+        const char* problem;
+    } cases[] = {
+        {"NUL in the version", nul.bytes(2), "no ProductVersion"},
+        {"too deep", deep, "not a property list"},
+        {"cyclic", cycle.bytes(), "not a property list"},
+        {"garbage", QByteArray("\x89PNG\r\n\x1a\n garbage"), "not a property list"},
+        {"over 64 KB", huge, "larger than 64 KB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(FileManager::writeFileAtomically(file, c.data));
         EXPECT_EQ(Device::systemVersion(), QString());
+        const Device::SystemVersionFile read = Device::systemVersionFile();
+        EXPECT_EQ(read.state, Device::SystemVersionFile::State::Unusable);
+        EXPECT_TRUE(read.problem.contains(QString::fromLatin1(c.problem)))
+            << read.problem.toStdString();
     }
     ASSERT_TRUE(FileManager::removeItem(file));
+    EXPECT_EQ(Device::systemVersionFile().state, Device::SystemVersionFile::State::Missing);
     ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     EXPECT_EQ(Device::systemVersion(), QString());
+    EXPECT_EQ(Device::systemVersionFile().state, Device::SystemVersionFile::State::Unusable);
+}
+
+// The version is asked for many times while a list is built: the file is read once per device
+// root and again only when it changes.
+TEST(Device, ReadsTheSystemVersionFileOnceUntilItChanges) {
+    TestSandbox sandbox;
+    qunsetenv("PAPYRANT_SYSTEM_VERSION");
+    const QString folder = sandbox.phonePath(QStringLiteral("/System/Library/CoreServices"));
+    ASSERT_TRUE(FileManager::createDirectory(folder));
+    const QString file = folder + QStringLiteral("/SystemVersion.plist");
+    const auto plist = [](const char* version) {
+        return QByteArray("<plist><dict><key>ProductVersion</key><string>") + version +
+               "</string></dict></plist>";
+    };
+    ASSERT_TRUE(FileManager::writeFileAtomically(file, plist("5.1.1")));
+    PlatformSettings::setOverride(QStringLiteral("deviceRoot"), sandbox.deviceRoot());
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_OPEN), 0);
+    const auto opens = [&] {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                count += event->len > 0 && QByteArray(event->name) == "SystemVersion.plist";
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    };
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(Device::systemVersion(), QStringLiteral("5.1.1"));
+    }
+    EXPECT_LE(opens(), 1);
+
+    ASSERT_TRUE(FileManager::writeFileAtomically(file, plist("7.1.2")));
+    EXPECT_EQ(Device::systemVersion(), QStringLiteral("7.1.2"));
+    // Another device root with a file of its own is read for itself.
+    TestSandbox other;
+    qunsetenv("PAPYRANT_SYSTEM_VERSION");
+    const QString otherFolder = other.phonePath(QStringLiteral("/System/Library/CoreServices"));
+    ASSERT_TRUE(FileManager::createDirectory(otherFolder));
+    ASSERT_TRUE(FileManager::writeFileAtomically(
+        otherFolder + QStringLiteral("/SystemVersion.plist"), plist("8.4")));
+    PlatformSettings::setOverride(QStringLiteral("deviceRoot"), other.deviceRoot());
+    EXPECT_EQ(Device::systemVersion(), QStringLiteral("8.4"));
+    PlatformSettings::setOverride(QStringLiteral("deviceRoot"), QString());
+    ::close(watch);
 }
 
 // Extractions come with "private/var" at the top and no "var" link, or with links of their own.

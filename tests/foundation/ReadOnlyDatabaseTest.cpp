@@ -1,11 +1,15 @@
 #include "platform/foundation/ReadOnlyDatabase.h"
 
+#include "platform/foundation/SnapshotFolder.h"
+
 #include "tests/common/ReadOnlyTree.h"
 #include "tests/common/TestSandbox.h"
 #include "tests/common/WalDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -122,5 +126,49 @@ TEST(ReadOnlyDatabase, KeepsPlansAcrossBindings) {
         EXPECT_EQ(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0), 0) << path.toStdString();
         sqlite3_finalize(st);
         sqlite3_close_v2(db);
+    }
+}
+
+// The snapshot holds a copy of the phone's messages: it lives in the application's cache folder,
+// where a later start finds it if this process is killed, readable by its owner only, and never
+// in the temporary folder.
+TEST(ReadOnlyDatabase, KeepsSnapshotsPrivateInTheCacheFolder) {
+    TestSandbox sandbox;
+    const QString temporary = sandbox.root() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toUtf8());
+    const QString path = sandbox.root() + QStringLiteral("/phone/sms.db");
+    ASSERT_TRUE(buildWalDatabase(path, QStringLiteral("CREATE TABLE t(x);"),
+                                 QStringLiteral("INSERT INTO t VALUES (1);")));
+
+    sqlite3* db = ReadOnlyDatabase::open(path);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(countRows(db), 1);
+
+    const QDir snapshots(SnapshotFolder::location());
+    EXPECT_TRUE(snapshots.absolutePath().startsWith(sandbox.root()));
+    const QStringList folders = snapshots.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_TRUE(folders.first().startsWith(
+        SnapshotFolder::ownerPrefix(QCoreApplication::applicationPid())));
+    const QString folder = snapshots.filePath(folders.first());
+    constexpr auto kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    EXPECT_EQ(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              kOwnerOnly | QFile::ExeOwner);
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    EXPECT_TRUE(files.contains(QStringLiteral("snapshot.db"))) << files.join(u' ').toStdString();
+    for (const QString& file : files) {
+        EXPECT_EQ(QFileInfo(folder + u'/' + file).permissions() &
+                      ~(QFile::ReadUser | QFile::WriteUser),
+                  kOwnerOnly)
+            << file.toStdString();
+    }
+    EXPECT_TRUE(QDir(temporary).isEmpty());
+    sqlite3_close_v2(db);
+    if (oldTemporary.isEmpty()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", oldTemporary);
     }
 }

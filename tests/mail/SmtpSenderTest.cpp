@@ -1,6 +1,7 @@
 #include "platform/mail/SmtpSender.h"
 
 #include "platform/foundation/MainQueue.h"
+#include "platform/mail/SmtpPassword.h"
 #include "tests/common/TestSandbox.h"
 #include "tests/common/ParsedMail.h"
 #include "tests/common/SmtpSink.h"
@@ -72,16 +73,22 @@ private:
     QByteArray oldPath_;
 };
 
+// The password as the program's environment gives it; a password taken from an earlier one is
+// forgotten.
 class EnvironmentPassword {
 public:
     explicit EnvironmentPassword(const QByteArray& value) {
+        SmtpPassword::forget();
         if (value.isEmpty()) {
             qunsetenv("PAPYRANT_SMTP_PASSWORD");
         } else {
             qputenv("PAPYRANT_SMTP_PASSWORD", value);
         }
     }
-    ~EnvironmentPassword() { qunsetenv("PAPYRANT_SMTP_PASSWORD"); }
+    ~EnvironmentPassword() {
+        qunsetenv("PAPYRANT_SMTP_PASSWORD");
+        SmtpPassword::forget();
+    }
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "tests/common/TestSandbox.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -268,6 +269,36 @@ TEST_F(PdfContextWriting, AFileThatCannotBeWrittenWholeIsReportedAtItsEnd) {
     context.endInBackground([&](const QString&, const QString& why) { error = why; });
     context.waitForFiles();
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A reader (a delivery, a viewer, the next export) never finds half a file under its name:
+// the file shows up there whole or not at all, and nothing of it is left beside it otherwise.
+TEST_F(PdfContextWriting, AFileAppearsUnderItsNameOnlyOnceWrittenWhole) {
+    const auto entries = [&] {
+        return QDir(sandbox.home())
+            .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    ASSERT_TRUE(context.begin(path("whole.pdf")));
+    drawSample(context);
+    context.beginPage();
+    EXPECT_EQ(entries(), QStringList{QStringLiteral(".whole.pdf.part")});
+    ASSERT_TRUE(context.end());
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("whole.pdf")});
+    EXPECT_TRUE(rendererComplaints(path("whole.pdf")).isEmpty());
+
+    ASSERT_TRUE(context.begin(path("dropped.pdf")));
+    drawSample(context);
+    context.discard();
+    context.waitForFiles();
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("whole.pdf")});
+
+    {
+        const FileSizeLimit full(4096);
+        ASSERT_TRUE(context.begin(path("full.pdf")));
+        drawSample(context);
+        EXPECT_FALSE(context.end());
+    }
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("whole.pdf")});
 }
 
 TEST_F(PdfContextWriting, TextLaidOutOnAnotherThreadSharesTheFontFileWithThisThreads) {

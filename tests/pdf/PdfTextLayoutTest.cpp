@@ -378,3 +378,81 @@ TEST(PdfTextLayout, PlainTextShortcutFitsWordsAndBlanksAtExactWidthsAsTheFullLay
         }
     }
 }
+
+// Laid out a page at a time under a height limit, a long text gives line for line what its
+// whole layout gives (the same pieces of text, glyphs, places and tops), while the layout never
+// holds more than the limit's lines and a piece of text.
+TEST(PdfTextLayout, APageAtATimeGivesTheWholeLayoutsLinesAndHoldsLittle) {
+    QString paragraphs;
+    for (int i = 0; i < 600; ++i) {
+        paragraphs += QStringLiteral("word%1 and some more words to fill the line ").arg(i);
+        if (i % 40 == 39) {
+            paragraphs += u'\n';
+        }
+    }
+    QString shortLines;
+    for (int i = 0; i < 3000; ++i) {
+        shortLines += QStringLiteral("line %1\n").arg(i);
+    }
+    QString mixed;
+    for (int i = 0; i < 400; ++i) {
+        mixed += QStringLiteral("שלום עולם %1 and Latin مرحبا بالعالم ").arg(i);
+    }
+    // Characters no font has, some beyond the first plane: the layout replaces them in its text.
+    QString unknown;
+    for (int i = 0; i < 3000; ++i) {
+        unknown += QStringLiteral("ab\U0010FFFD\uE000cd ");
+    }
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {{"paragraphs", paragraphs},
+                 {"short lines", shortLines},
+                 {"right to left", mixed},
+                 {"unknown characters", unknown},
+                 {"one long word", QString(20000, u'x')}};
+    constexpr qreal kPage = 700;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PdfTextLayout whole(c.text, body(), 300, PdfTextAlignment::Center);
+        ASSERT_GT(whole.lines().size(), 100u);
+        PdfTextLayout piece(c.text, body(), 300, PdfTextAlignment::Center, true, kPage);
+        std::size_t next = 0;
+        int step = 0;
+        while (!piece.lines().empty()) {
+            const auto& held = piece.lines();
+            EXPECT_LE(held.back().start + held.back().length - held.front().start, 3 * 4096);
+            ASSERT_LE(next + held.size(), whole.lines().size());
+            for (std::size_t i = 0; i < held.size(); ++i) {
+                const auto& want = whole.lines()[next + i];
+                ASSERT_EQ(held[i].start, want.start) << "line " << next + i;
+                EXPECT_EQ(held[i].length, want.length) << "line " << next + i;
+                EXPECT_EQ(held[i].top, want.top) << "line " << next + i;
+                EXPECT_EQ(held[i].width, want.width) << "line " << next + i;
+                EXPECT_EQ(piece.lineX(i), whole.lineX(next + i));
+                const auto& runs = piece.runs(i);
+                const auto& wantRuns = whole.runs(next + i);
+                ASSERT_EQ(runs.size(), wantRuns.size());
+                for (std::size_t r = 0; r < runs.size(); ++r) {
+                    EXPECT_EQ(runs[r].text, wantRuns[r].text);
+                    EXPECT_EQ(runs[r].x, wantRuns[r].x);
+                    ASSERT_EQ(runs[r].glyphs.size(), wantRuns[r].glyphs.size());
+                    for (std::size_t g = 0; g < runs[r].glyphs.size(); ++g) {
+                        EXPECT_EQ(runs[r].glyphs[g].id, wantRuns[r].glyphs[g].id);
+                        EXPECT_EQ(runs[r].glyphs[g].advance, wantRuns[r].glyphs[g].advance);
+                    }
+                }
+            }
+            if (HasFailure()) {
+                return;
+            }
+            // Draw some of them, as a page does, and go on.
+            const std::size_t drawn = std::min<std::size_t>(held.size(), 17 + step++ % 23);
+            next += drawn;
+            piece.advance(drawn, kPage);
+        }
+        EXPECT_EQ(next, whole.lines().size());
+        EXPECT_TRUE(piece.isComplete());
+        EXPECT_EQ(piece.text(), whole.text());
+    }
+}

@@ -135,3 +135,20 @@ TEST(WhatsappDatabaseReader, MissingOrForeignStoreGivesNothing) {
     EXPECT_EQ(reader.partnerName(QStringLiteral("111@s.whatsapp.net")),
               QStringLiteral("111@s.whatsapp.net"));
 }
+
+// Dates no clock holds (the largest and smallest integers, a real past them) are unknown dates:
+// those rows are left out, with or without a date range, and the others stay.
+TEST(WhatsappDatabaseReader, RowsDatedBeyondTheClockAreLeftOutAndTheOthersKept) {
+    const PinnedTimeZone zone("Asia/Tokyo");
+    TestSandbox sandbox;
+    const QString path = sandbox.root() + QStringLiteral("/ChatStorage.sqlite");
+    ASSERT_TRUE(TestSandbox::buildDatabase(QStringLiteral("whatsapp_far_dates.sql"), path));
+    WhatsappDatabaseReader reader;
+    ASSERT_TRUE(reader.open(path));
+    const QStringList near{QStringLiteral("2|2014-01-01 09:00:00|111@s.whatsapp.net|Near||-"),
+                           QStringLiteral("3|2014-01-01 09:01:00|Me|Own near||-")};
+    EXPECT_EQ(describe(reader, 1), near);
+    const WhatsappDatabaseReader::DateRange until2040{true, 0, 2208988800};
+    EXPECT_EQ(describe(reader, 1, until2040), near);
+    EXPECT_EQ(reader.countMessages(1, until2040), 2);
+}
