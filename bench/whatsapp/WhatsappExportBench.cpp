@@ -7,6 +7,7 @@
 //
 // bench_whatsapp_export                  both sizes
 // bench_whatsapp_export N                one size
+// bench_whatsapp_export --build N DIR    builds both databases with N messages in DIR
 // bench_whatsapp_export --run N DIR      exports the WhatsApp store in DIR and prints the figures
 #include "bench/common/BenchProcess.h"
 #include "bench/common/MeasuredExport.h"
@@ -173,11 +174,17 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args.at(1) == QStringLiteral("--run")) {
         return runExport(args.at(2).toInt(), args.at(3));
     }
+    const QString sms = QFileInfo(args.at(0)).path() + QStringLiteral("/bench_streaming_export");
+    if (args.size() == 4 && args.at(1) == QStringLiteral("--build")) {
+        return runChild(sms, {QStringLiteral("--build"), args.at(2), args.at(3)}) == 0 &&
+                       convert(args.at(3))
+                   ? 0
+                   : 1;
+    }
     QList<int> sizes{10000, 100000};
     if (args.size() == 2) {
         sizes = {args.at(1).toInt()};
     }
-    const QString sms = QFileInfo(args.at(0)).path() + QStringLiteral("/bench_streaming_export");
     for (const int size : sizes) {
         QTemporaryDir dir;
         if (runChild(sms, {QStringLiteral("--build"), QString::number(size), dir.path()}) != 0 ||
