@@ -1,6 +1,6 @@
 #include "conversations/ConversationLoader.h"
 
-#include "export/MessageDatabaseReader.h"
+#include "engine/MessageDatabaseReader.h"
 #include "platform/foundation/ConsoleLog.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
