@@ -3,74 +3,56 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/LoggedValue.h"
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/ReadOnlyDatabase.h"
-#include "platform/foundation/SqliteGuard.h"
+#include "platform/foundation/SqliteDatabase.h"
+#include "platform/foundation/SqliteStatement.h"
 #include "platform/messaging/CKIMDBMessageClass.h"
 #include "platform/messaging/CKSMSServiceClass.h"
 #include "platform/messaging/MessagingClassRegistry.h"
 #include "support/VelmoraLogger.h"
 
 #include <QFile>
-#include <sqlite3.h>
 
 // A read-only connection with its two lookups prepared once; each use resets them, so no
 // read lock outlives a lookup.
 class ExportNameLookup::MessageDatabase {
 public:
     explicit MessageDatabase(const QString& path) : path_(path) {
-        db_ = ReadOnlyDatabase::open(path);
-        if (db_ == nullptr) {
+        if (!db_.open(path)) {
             return;
         }
-        prepare("SELECT ROWID FROM handle WHERE id like ?", &handle_);
-        prepare("SELECT ROWID FROM message WHERE handle_id=?", &message_);
+        handle_.emplace(db_, QStringLiteral("SELECT ROWID FROM handle WHERE id like ?"));
+        message_.emplace(db_, QStringLiteral("SELECT ROWID FROM message WHERE handle_id=?"));
     }
-    ~MessageDatabase() {
-        sqlite3_finalize(handle_);
-        sqlite3_finalize(message_);
-        sqlite3_close(db_);
-    }
-    MessageDatabase(const MessageDatabase&) = delete;
-    MessageDatabase& operator=(const MessageDatabase&) = delete;
 
     // A database without the tables is not kept: it may be a copy still being written.
-    bool isReady() const { return handle_ && message_; }
+    bool isReady() const { return handle_ && handle_->isValid() && message_->isValid(); }
     const QString& path() const { return path_; }
 
     std::optional<int> handleIdOf(const QString& address) {
-        const QByteArray text = address.toUtf8();
-        sqlite3_bind_text(handle_, 1, text.constData(), static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT);
-        return firstInt(handle_);
+        handle_->bindText(1, address);
+        return firstInt(*handle_);
     }
 
     std::optional<int> firstMessageOf(int handleId) {
-        sqlite3_bind_int(message_, 1, handleId);
-        return firstInt(message_);
+        message_->bindInt(1, handleId);
+        return firstInt(*message_);
     }
 
 private:
-    void prepare(const char* sql, sqlite3_stmt** stmt) {
-        if (sqlite3_prepare_v2(db_, sql, -1, stmt, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(*stmt);
-            *stmt = nullptr;
-        }
-    }
-
-    static std::optional<int> firstInt(sqlite3_stmt* stmt) {
+    static std::optional<int> firstInt(SqliteStatement& statement) {
         std::optional<int> value;
-        if (SqliteGuard::step(stmt) == SQLITE_ROW) {
-            value = sqlite3_column_int(stmt, 0);
+        if (statement.step()) {
+            value = statement.integer(0);
         }
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
+        statement.reset();
         return value;
     }
 
     QString path_;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* handle_ = nullptr;
-    sqlite3_stmt* message_ = nullptr;
+    SqliteDatabase db_;
+    // Declared after the connection, so they are finalized before it closes.
+    std::optional<SqliteStatement> handle_;
+    std::optional<SqliteStatement> message_;
 };
 
 ExportNameLookup::ExportNameLookup() = default;

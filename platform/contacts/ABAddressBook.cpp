@@ -6,15 +6,13 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PlatformSettings.h"
-#include "platform/foundation/ReadOnlyDatabase.h"
-#include "platform/foundation/SqliteGuard.h"
+#include "platform/foundation/SqliteDatabase.h"
+#include "platform/foundation/SqliteStatement.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <mutex>
-#include <sqlite3.h>
 #include <utility>
 #include <vector>
 
@@ -30,48 +28,25 @@ bool isSimulatorModel() {
 }
 
 // Null for SQL NULL and for bytes that are not UTF-8, so callers treat both as missing.
-QString textColumn(sqlite3_stmt* stmt, int column) {
-    if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
+QString textColumn(const SqliteStatement& statement, int column) {
+    const std::optional<QString> text = statement.text(column);
+    if (!text) {
         return {};
     }
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    const int size = sqlite3_column_bytes(stmt, column);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(QByteArrayView(bytes, size));
-    if (decoder.hasError()) {
-        return {};
-    }
-    return text.isNull() ? QStringLiteral("") : text;
+    return text->isNull() ? QStringLiteral("") : *text;
 }
-
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(stmt_);
-            stmt_ = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* get() const { return stmt_; }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
 
 // A statement over every table the book reads must run: a file that is not an address book
 // (or is damaged where the people are) is refused at creation instead of reading as empty.
-bool looksLikeAddressBook(sqlite3* db) {
+bool looksLikeAddressBook(const SqliteDatabase& db) {
     for (const char* sql : {"SELECT ROWID, First, Last FROM ABPerson LIMIT 1",
                             "SELECT UID, record_id, property, value FROM ABMultiValue LIMIT 1"}) {
-        Statement stmt(db, sql);
-        if (!stmt.get()) {
+        SqliteStatement statement(db, QString::fromLatin1(sql));
+        if (!statement.isValid()) {
             return false;
         }
-        const int rc = SqliteGuard::step(stmt.get());
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        statement.step();
+        if (statement.failed()) {
             return false;
         }
     }
@@ -191,12 +166,11 @@ void showPrompt() {
 
 } // namespace
 
-ABAddressBook::ABAddressBook(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {
+ABAddressBook::ABAddressBook(std::unique_ptr<SqliteDatabase> db, QString path)
+    : db_(std::move(db)), path_(std::move(path)) {
 }
 
-ABAddressBook::~ABAddressBook() {
-    sqlite3_close(db_);
-}
+ABAddressBook::~ABAddressBook() = default;
 
 QString ABAddressBook::databasePath() {
     if (isSimulatorModel()) {
@@ -213,29 +187,30 @@ ABAddressBookRef ABAddressBook::createWithDatabase(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         return nullptr;
     }
-    sqlite3* db = ReadOnlyDatabase::open(path);
-    if (db == nullptr || !looksLikeAddressBook(db)) {
-        sqlite3_close(db);
+    auto db = std::make_unique<SqliteDatabase>();
+    if (!db->open(path) || !looksLikeAddressBook(*db)) {
         return nullptr;
     }
-    return ABAddressBookRef(new ABAddressBook(db, path));
+    return ABAddressBookRef(new ABAddressBook(std::move(db), path));
 }
 
 QList<ABPerson> ABAddressBook::copyArrayOfAllPeople() const {
     if (authorizationStatus() != ABAuthorizationStatus::Authorized) {
         return {};
     }
-    Statement stmt(db_, "SELECT p.ROWID, p.First, p.Last, mv.property, mv.value FROM ABPerson p "
-                        "LEFT JOIN ABMultiValue mv ON mv.record_id = p.ROWID "
-                        "AND mv.property IN (?1, ?2) ORDER BY p.ROWID, mv.UID");
-    if (!stmt.get()) {
+    SqliteStatement statement(*db_,
+                              QStringLiteral("SELECT p.ROWID, p.First, p.Last, mv.property, "
+                                             "mv.value FROM ABPerson p LEFT JOIN ABMultiValue mv "
+                                             "ON mv.record_id = p.ROWID AND mv.property IN (?1, "
+                                             "?2) ORDER BY p.ROWID, mv.UID"));
+    if (!statement.isValid()) {
         return {};
     }
-    sqlite3_bind_int(stmt.get(), 1, kABPersonPhoneProperty);
-    sqlite3_bind_int(stmt.get(), 2, kABPersonEmailProperty);
+    statement.bindInt(1, kABPersonPhoneProperty);
+    statement.bindInt(2, kABPersonEmailProperty);
 
     QList<ABPerson> people;
-    std::optional<sqlite3_int64> currentId;
+    std::optional<qint64> currentId;
     QString first;
     QString last;
     QStringList phones;
@@ -247,22 +222,21 @@ QList<ABPerson> ABAddressBook::copyArrayOfAllPeople() const {
         phones.clear();
         emails.clear();
     };
-    int rc = SQLITE_ROW;
-    while ((rc = SqliteGuard::step(stmt.get())) == SQLITE_ROW) {
-        const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
+    while (statement.step()) {
+        const qint64 id = statement.integer64(0);
         if (!currentId || *currentId != id) {
             flush();
             currentId = id;
-            first = textColumn(stmt.get(), 1);
-            last = textColumn(stmt.get(), 2);
+            first = textColumn(statement, 1);
+            last = textColumn(statement, 2);
         }
-        if (sqlite3_column_type(stmt.get(), 3) == SQLITE_NULL) {
+        if (statement.isNull(3)) {
             continue;
         }
-        const int property = sqlite3_column_int(stmt.get(), 3);
-        (property == kABPersonPhoneProperty ? phones : emails).append(textColumn(stmt.get(), 4));
+        const int property = statement.integer(3);
+        (property == kABPersonPhoneProperty ? phones : emails).append(textColumn(statement, 4));
     }
-    if (rc != SQLITE_DONE) {
+    if (statement.failed()) {
         return {};
     }
     flush();
@@ -273,11 +247,11 @@ qsizetype ABAddressBook::personCount() const {
     if (authorizationStatus() != ABAuthorizationStatus::Authorized) {
         return 0;
     }
-    Statement stmt(db_, "SELECT COUNT(*) FROM ABPerson");
-    if (!stmt.get() || SqliteGuard::step(stmt.get()) != SQLITE_ROW) {
+    SqliteStatement statement(*db_, QStringLiteral("SELECT COUNT(*) FROM ABPerson"));
+    if (!statement.step()) {
         return 0;
     }
-    return static_cast<qsizetype>(sqlite3_column_int64(stmt.get(), 0));
+    return static_cast<qsizetype>(statement.integer64(0));
 }
 
 void ABAddressBook::requestAccessWithCompletion(AccessCompletion completion) {

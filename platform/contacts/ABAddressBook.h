@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-struct sqlite3;
 class ABAddressBook;
+class SqliteDatabase;
 
 // Owning reference to an address book; releasing the last reference closes the database.
 using ABAddressBookRef = std::shared_ptr<ABAddressBook>;
@@ -62,8 +62,8 @@ public:
     static QString accessAnswerPath();
 
 private:
-    ABAddressBook(sqlite3* db, QString path);
+    ABAddressBook(std::unique_ptr<SqliteDatabase> db, QString path);
 
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<SqliteDatabase> db_;
     QString path_;
 };

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
-#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -63,29 +62,6 @@ int computeOffset(qint64 utcSeconds, const QTimeZone& zone) {
     return moment.toLocalTime().offsetFromUtc();
 }
 
-void localSecondsFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
-    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    // A sum past the integers turns real in SQLite, and SQLite clamps a real to the integers:
-    // test the real itself, so a clamped value never passes for a date.
-    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
-        const double seconds = sqlite3_value_double(argv[0]);
-        if (!std::isfinite(seconds) || seconds < double(LocalTime::kEarliestSeconds) ||
-            seconds > double(LocalTime::kLatestSeconds)) {
-            sqlite3_result_null(context);
-            return;
-        }
-    }
-    const std::optional<qint64> local = LocalTime::localSeconds(sqlite3_value_int64(argv[0]));
-    if (local) {
-        sqlite3_result_int64(context, *local);
-    } else {
-        sqlite3_result_null(context);
-    }
-}
-
 } // namespace
 
 int LocalTime::offsetAt(qint64 utcSeconds) {
@@ -138,15 +114,6 @@ QString LocalTime::dateText(qint64 utcSeconds) {
     }
     return QDateTime::fromSecsSinceEpoch(*local, Qt::UTC)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-bool LocalTime::installSqlFunction(sqlite3* db) {
-    if (db == nullptr) {
-        return false;
-    }
-    return sqlite3_create_function_v2(db, "localseconds", 1, SQLITE_UTF8, nullptr,
-                                      &localSecondsFunction, nullptr, nullptr,
-                                      nullptr) == SQLITE_OK;
 }
 
 void LocalTime::setTimeZone(const QTimeZone& zone) {

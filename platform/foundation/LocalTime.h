@@ -5,8 +5,6 @@
 #include <QtGlobal>
 #include <optional>
 
-struct sqlite3;
-
 // Local time of a stored moment, with the zone's offset at that moment rather than now: a July
 // message exported in December keeps its summer-time hour. Used for header dates and for the
 // date-range filter of every export.
@@ -30,12 +28,6 @@ public:
     // "yyyy-MM-dd HH:mm:ss" of the moment's local time; a null string for a moment it does not
     // hold.
     static QString dateText(qint64 utcSeconds);
-
-    // Adds the SQL function localseconds(x) to a connection: x (seconds since 1970) plus the
-    // offset at x, as an integer; NULL stays NULL, and so does a value that is no date here.
-    // Statements use it in place of a fixed offset, in the filter and inside
-    // datetime(..., 'unixepoch') for the shown date.
-    static bool installSqlFunction(sqlite3* db);
 
     // Pins the zone for the whole process (tests); an invalid zone returns to the system's.
     static void setTimeZone(const QTimeZone& zone);

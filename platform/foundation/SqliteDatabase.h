@@ -6,9 +6,11 @@
 
 struct sqlite3;
 
-// One read-only connection to a phone database. The phone's files are never written: the
-// connection never creates a missing file, and a database SQLite would write beside (WAL) is
-// read from a private snapshot.
+// One read-only connection to a phone database. The phone's files are never written, also on a
+// read-only mount: the connection never creates a missing file, and a database SQLite would write
+// beside (WAL, a journal) is read from a private snapshot (SqliteSnapshotStore). Every connection
+// runs under SqliteGuard and knows localseconds(x): x (seconds since 1970) plus the local zone's
+// offset at x (LocalTime), NULL for NULL and for a value that is no date.
 class SqliteDatabase {
 public:
     // Result codes the owner compares lastResultCode() with.

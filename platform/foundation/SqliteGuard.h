@@ -5,7 +5,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// Guards for connections to databases that come from outside (ReadOnlyDatabase installs them). A
+// Guards for connections to databases that come from outside (SqliteDatabase installs them). A
 // database can hold views in place of the tables the system reads (an endless recursive view
 // never ends), so reading through a view is refused when a statement is prepared, every step runs
 // under a time limit and SQLite's memory has a ceiling: a runaway statement fails with

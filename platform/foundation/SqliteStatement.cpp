@@ -138,6 +138,10 @@ QByteArray SqliteStatement::blob(int column) const {
     return QByteArray(static_cast<const char*>(data), size);
 }
 
+int SqliteStatement::recompileCount() const {
+    return stmt_ != nullptr ? sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0) : 0;
+}
+
 std::optional<QString> SqliteStatement::decodeUtf8(const QByteArray& bytes) {
     // A leading byte-order mark is part of the stored text, not a marker to drop.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |

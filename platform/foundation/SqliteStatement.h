@@ -45,6 +45,9 @@ public:
     // The column's bytes (empty for NULL).
     QByteArray blob(int column) const;
 
+    // How often SQLite compiled the statement again since it was prepared.
+    int recompileCount() const;
+
     // Strict UTF-8 decoding: nothing when the bytes are not valid UTF-8.
     static std::optional<QString> decodeUtf8(const QByteArray& bytes);
 

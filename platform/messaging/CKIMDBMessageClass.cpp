@@ -2,12 +2,12 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/ReadOnlyDatabase.h"
-#include "platform/foundation/SqliteGuard.h"
+#include "platform/foundation/SqliteDatabase.h"
+#include "platform/foundation/SqliteStatement.h"
 #include "platform/messaging/AddressBookMatcher.h"
 
 #include <QFile>
-#include <sqlite3.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -23,52 +23,47 @@ bool isSimulatorModel() {
 // than the query. Kept only while the path names the same file.
 class OpenMessageDatabase {
 public:
-    OpenMessageDatabase() = default;
-    ~OpenMessageDatabase() { close(); }
-    OpenMessageDatabase(const OpenMessageDatabase&) = delete;
-    OpenMessageDatabase& operator=(const OpenMessageDatabase&) = delete;
-
     // The prepared query on the file now at dbPath, or null when it cannot be opened.
-    sqlite3_stmt* queryFor(const QString& dbPath) {
+    SqliteStatement* queryFor(const QString& dbPath) {
         const QByteArray encoded = QFile::encodeName(dbPath);
         struct stat info {};
         if (::stat(encoded.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
             close();
             return nullptr;
         }
-        if (stmt_ && path_ == encoded && device_ == info.st_dev && inode_ == info.st_ino) {
-            return stmt_;
+        if (query_ && path_ == encoded && device_ == info.st_dev && inode_ == info.st_ino) {
+            return &*query_;
         }
         close();
-        db_ = ReadOnlyDatabase::open(dbPath);
-        if (db_ == nullptr ||
-            sqlite3_prepare_v2(db_,
-                               "SELECT handle.id,handle.country FROM message JOIN handle "
-                               "ON handle.ROWID = message.handle_id WHERE message.ROWID = ?",
-                               -1, &stmt_, nullptr) != SQLITE_OK) {
+        if (!db_.open(dbPath)) {
+            return nullptr;
+        }
+        query_.emplace(db_, QStringLiteral("SELECT handle.id,handle.country FROM message JOIN "
+                                           "handle ON handle.ROWID = message.handle_id WHERE "
+                                           "message.ROWID = ?"));
+        if (!query_->isValid()) {
             close();
             return nullptr;
         }
         path_ = encoded;
         device_ = info.st_dev;
         inode_ = info.st_ino;
-        return stmt_;
+        return &*query_;
     }
 
 private:
     void close() {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-        sqlite3_close(db_);
-        db_ = nullptr;
+        query_.reset();
+        db_.close();
         path_.clear();
     }
 
     QByteArray path_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* stmt_ = nullptr;
+    SqliteDatabase db_;
+    // Declared after the connection, so it is finalized before the connection closes.
+    std::optional<SqliteStatement> query_;
 };
 
 // A handle's address and the region the phone recorded for it (empty when none).
@@ -77,27 +72,24 @@ struct Handle {
     QString region;
 };
 
-QString columnText(sqlite3_stmt* stmt, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
-}
-
 std::optional<Handle> handleOfMessage(const QString& dbPath, qint64 recordID) {
     if (dbPath.isEmpty()) {
         return std::nullopt;
     }
     thread_local OpenMessageDatabase database;
-    sqlite3_stmt* stmt = database.queryFor(dbPath);
-    if (!stmt) {
+    SqliteStatement* query = database.queryFor(dbPath);
+    if (!query) {
         return std::nullopt;
     }
     std::optional<Handle> handle;
-    sqlite3_bind_int64(stmt, 1, recordID);
-    if (SqliteGuard::step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
-        handle = Handle{columnText(stmt, 0), columnText(stmt, 1)};
+    query->bindInt64(1, recordID);
+    // An address that is not UTF-8 text matches no one, like a missing one.
+    if (query->step()) {
+        if (const std::optional<QString> address = query->text(0)) {
+            handle = Handle{*address, query->text(1).value_or(QString())};
+        }
     }
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    query->reset();
     return handle;
 }
 

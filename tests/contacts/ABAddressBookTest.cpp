@@ -122,6 +122,32 @@ TEST(ABAddressBook, CopiesPeopleAndTheirValuesInStoredOrder) {
     EXPECT_EQ(people[7].emailAddresses(), QStringList({QStringLiteral("lena@example.de")}));
 }
 
+// Names decode as every other stored text does: strictly, a leading byte-order mark kept as part
+// of the name, bytes that are not UTF-8 read as no name.
+TEST(ABAddressBook, DecodesNamesLikeEveryOtherStoredText) {
+    TestSandbox sandbox(QStringLiteral("5.1"), QStringLiteral("iPhone"));
+    QFile sql(sandbox.root() + QStringLiteral("/book.sql"));
+    ASSERT_TRUE(sql.open(QIODevice::WriteOnly));
+    sql.write("CREATE TABLE ABPerson (ROWID INTEGER PRIMARY KEY, First TEXT, Last TEXT);\n"
+              "CREATE TABLE ABMultiValue (UID INTEGER PRIMARY KEY, record_id INTEGER, "
+              "property INTEGER, value TEXT);\n"
+              "INSERT INTO ABPerson VALUES (1, CAST(X'EFBBBF416E6E61' AS TEXT), "
+              "CAST(X'4DFF6C6C6572' AS TEXT));\n"
+              "INSERT INTO ABPerson VALUES (2, '', NULL);\n");
+    sql.close();
+    const QString path = sandbox.phonePath(kPhoneBook);
+    ASSERT_TRUE(TestSandbox::buildDatabase(sql.fileName(), path));
+    const ABAddressBookRef book = ABAddressBook::create();
+    ASSERT_NE(book, nullptr);
+    const QList<ABPerson> people = book->copyArrayOfAllPeople();
+    ASSERT_EQ(people.size(), 2);
+    EXPECT_EQ(people[0].firstName(), QStringLiteral("\uFEFFAnna"));
+    EXPECT_TRUE(people[0].lastName().isNull());
+    EXPECT_FALSE(people[1].firstName().isNull());
+    EXPECT_TRUE(people[1].firstName().isEmpty());
+    EXPECT_TRUE(people[1].lastName().isNull());
+}
+
 TEST(ABAddressBook, SimulatorReadsTheBundledSample) {
     TestSandbox sandbox(QStringLiteral("5.1"), QStringLiteral("iPhone Simulator"));
     qputenv("PAPYRANT_BUNDLE", PAPYRANT_BUILD_DIR);

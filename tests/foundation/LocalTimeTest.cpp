@@ -1,6 +1,7 @@
 #include "platform/foundation/LocalTime.h"
 
-#include "platform/foundation/ReadOnlyDatabase.h"
+#include "platform/foundation/SqliteDatabase.h"
+#include "platform/foundation/SqliteStatement.h"
 #include "tests/common/PinnedTimeZone.h"
 #include "tests/common/TestSandbox.h"
 
@@ -43,25 +44,16 @@ TEST(LocalTime, SqlFunctionShiftsEachRowByItsOwnOffset) {
               SQLITE_OK);
     sqlite3_close(build);
 
-    sqlite3* db = ReadOnlyDatabase::open(path);
-    ASSERT_NE(db, nullptr);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT datetime(localseconds(d),'unixepoch'), localseconds(d) "
-                                 "- d FROM m ORDER BY rowid",
-                                 -1, &st, nullptr),
-              SQLITE_OK);
+    SqliteDatabase db;
+    ASSERT_TRUE(db.open(path));
+    SqliteStatement st(db, QStringLiteral("SELECT datetime(localseconds(d),'unixepoch'), "
+                                          "localseconds(d) - d FROM m ORDER BY rowid"));
+    ASSERT_TRUE(st.isValid());
     QStringList rows;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        rows.append(sqlite3_column_type(st, 0) == SQLITE_NULL
-                        ? QStringLiteral("null")
-                        : QStringLiteral("%1 %2")
-                              .arg(QString::fromUtf8(
-                                  reinterpret_cast<const char*>(sqlite3_column_text(st, 0))))
-                              .arg(sqlite3_column_int(st, 1)));
+    while (st.step()) {
+        rows.append(st.isNull(0) ? QStringLiteral("null")
+                                 : QStringLiteral("%1 %2").arg(*st.text(0)).arg(st.integer(1)));
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
     EXPECT_EQ(rows,
               (QStringList{QStringLiteral("2012-07-15 14:00:00 7200"),
                            QStringLiteral("2012-12-15 13:00:00 3600"), QStringLiteral("null")}));
@@ -124,27 +116,28 @@ TEST(LocalTime, DatesTheClockCannotHoldAreUnknown) {
     EXPECT_EQ(LocalTime::localSeconds(LocalTime::kEarliestSeconds),
               LocalTime::kEarliestSeconds + LocalTime::offsetAt(LocalTime::kEarliestSeconds));
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-    ASSERT_TRUE(LocalTime::installSqlFunction(db));
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(
-                  db,
-                  "SELECT quote(localseconds(v)), quote(datetime(localseconds(v), 'unixepoch')) "
-                  "FROM (SELECT 9223372036854775807 AS v UNION ALL SELECT "
-                  "9223372036854775807 + 978307200 UNION ALL SELECT -9223372036854775808 UNION "
-                  "ALL SELECT 1e300 UNION ALL SELECT -1e300 UNION ALL SELECT 9.3e18 UNION ALL "
-                  "SELECT 1342353600.5)",
-                  -1, &st, nullptr),
-              SQLITE_OK);
-    QStringList rows;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        rows.append(QStringLiteral("%1 %2").arg(
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)))));
+    TestSandbox sandbox;
+    const QString path = sandbox.root() + QStringLiteral("/empty.db");
+    {
+        sqlite3* build = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &build), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(build, "CREATE TABLE e(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(build);
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    SqliteDatabase db;
+    ASSERT_TRUE(db.open(path));
+    SqliteStatement st(
+        db, QStringLiteral(
+                "SELECT quote(localseconds(v)), quote(datetime(localseconds(v), 'unixepoch')) "
+                "FROM (SELECT 9223372036854775807 AS v UNION ALL SELECT "
+                "9223372036854775807 + 978307200 UNION ALL SELECT -9223372036854775808 UNION "
+                "ALL SELECT 1e300 UNION ALL SELECT -1e300 UNION ALL SELECT 9.3e18 UNION ALL "
+                "SELECT 1342353600.5)"));
+    ASSERT_TRUE(st.isValid());
+    QStringList rows;
+    while (st.step()) {
+        rows.append(QStringLiteral("%1 %2").arg(*st.text(0), *st.text(1)));
+    }
     const QString unknown = QStringLiteral("NULL NULL");
     EXPECT_EQ(rows, (QStringList{unknown, unknown, unknown, unknown, unknown, unknown,
                                  QStringLiteral("1342386000 '2012-07-15 21:00:00'")}));

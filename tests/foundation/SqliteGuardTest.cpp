@@ -1,6 +1,7 @@
 #include "platform/foundation/SqliteGuard.h"
 
-#include "platform/foundation/ReadOnlyDatabase.h"
+#include "platform/foundation/SqliteDatabase.h"
+#include "platform/foundation/SqliteStatement.h"
 #include "tests/common/TestSandbox.h"
 
 #include <QFile>
@@ -8,29 +9,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-namespace {
-struct Connection {
-    sqlite3* db = nullptr;
-    ~Connection() { sqlite3_close(db); }
-};
-
-struct Statement {
-    Statement(sqlite3* db, const char* sql) {
-        rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(stmt); }
-    sqlite3_stmt* stmt = nullptr;
-    int rc = SQLITE_OK;
-};
-} // namespace
-
 TEST(SqliteGuard, RefusesViewsFifosAndRunawayStatements) {
     TestSandbox sandbox;
     const QString path = sandbox.root() + QStringLiteral("/guarded.db");
     {
-        Connection writer;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &writer.db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(writer.db,
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &writer), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(writer,
                                "CREATE TABLE t (a);"
                                "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
                                "LIMIT 1000) INSERT INTO t SELECT n FROM r;"
@@ -38,31 +23,35 @@ TEST(SqliteGuard, RefusesViewsFifosAndRunawayStatements) {
                                "(SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r;",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
+        sqlite3_close(writer);
     }
-    Connection reader{ReadOnlyDatabase::open(path)};
-    ASSERT_NE(reader.db, nullptr);
+    SqliteDatabase reader;
+    ASSERT_TRUE(reader.open(path));
 
-    Statement table(reader.db, "SELECT a FROM t");
-    ASSERT_EQ(table.rc, SQLITE_OK);
-    EXPECT_EQ(SqliteGuard::step(table.stmt), SQLITE_ROW);
-    EXPECT_EQ(Statement(reader.db, "SELECT n FROM v").rc, SQLITE_AUTH);
+    SqliteStatement table(reader, QStringLiteral("SELECT a FROM t"));
+    ASSERT_TRUE(table.isValid());
+    EXPECT_TRUE(table.step());
+    // The endless view is refused before it runs.
+    EXPECT_FALSE(SqliteStatement(reader, QStringLiteral("SELECT n FROM v")).isValid());
 
     const auto limit = SqliteGuard::stepTimeLimit();
     SqliteGuard::setStepTimeLimit(std::chrono::milliseconds(200));
     // 10^12 rows to count.
-    Statement runaway(reader.db, "SELECT count(*) FROM t a, t b, t c, t d");
-    ASSERT_EQ(runaway.rc, SQLITE_OK);
-    EXPECT_EQ(SqliteGuard::step(runaway.stmt), SQLITE_INTERRUPT);
+    SqliteStatement runaway(reader, QStringLiteral("SELECT count(*) FROM t a, t b, t c, t d"));
+    ASSERT_TRUE(runaway.isValid());
+    EXPECT_FALSE(runaway.step());
+    EXPECT_TRUE(runaway.failed());
     EXPECT_TRUE(SqliteGuard::lastStepTimedOut());
     SqliteGuard::setStepTimeLimit(limit);
-    sqlite3_reset(table.stmt);
-    EXPECT_EQ(SqliteGuard::step(table.stmt), SQLITE_ROW);
+    table.reset();
+    EXPECT_TRUE(table.step());
     EXPECT_FALSE(SqliteGuard::lastStepTimedOut());
 
     const QString fifo = sandbox.root() + QStringLiteral("/fifo.db");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_EQ(ReadOnlyDatabase::open(fifo), nullptr);
+    SqliteDatabase other;
+    EXPECT_FALSE(other.open(fifo));
     // A FIFO beside a database as its log would block the snapshot's copy.
     ASSERT_EQ(::mkfifo(QFile::encodeName(path + QStringLiteral("-wal")).constData(), 0600), 0);
-    EXPECT_EQ(ReadOnlyDatabase::open(path), nullptr);
+    EXPECT_FALSE(other.open(path));
 }

@@ -1,7 +1,8 @@
-#include "platform/foundation/ReadOnlyDatabase.h"
+#include "platform/foundation/SqliteDatabase.h"
 
 #include "platform/foundation/SnapshotFolder.h"
-
+#include "platform/foundation/SqliteSnapshotStore.h"
+#include "platform/foundation/SqliteStatement.h"
 #include "tests/common/ReadOnlyTree.h"
 #include "tests/common/TestSandbox.h"
 #include "tests/common/WalDatabase.h"
@@ -15,21 +16,16 @@
 
 namespace {
 
-int countRows(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &st, nullptr) != SQLITE_OK) {
-        return -1;
-    }
-    const int count = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
-    sqlite3_finalize(st);
-    return count;
+int countRows(const SqliteDatabase& db) {
+    SqliteStatement st(db, QStringLiteral("SELECT count(*) FROM t"));
+    return st.step() ? st.integer(0) : -1;
 }
 
 } // namespace
 
 // A copy taken while the phone used the database: two of three rows only in the log, on a
 // read-only mount. All three are read and the folder stays exactly as it was.
-TEST(ReadOnlyDatabase, ReadsRowsThatSitOnlyInTheLogAndLeavesTheFolderUntouched) {
+TEST(SqliteDatabase, ReadsRowsThatSitOnlyInTheLogAndLeavesTheFolderUntouched) {
     TestSandbox sandbox;
     const QString folder = sandbox.root() + QStringLiteral("/phone");
     const QString path = folder + QStringLiteral("/sms.db");
@@ -40,30 +36,31 @@ TEST(ReadOnlyDatabase, ReadsRowsThatSitOnlyInTheLogAndLeavesTheFolderUntouched) 
         // Without the log the database file alone holds the first row only.
         const QString mainOnly = sandbox.root() + QStringLiteral("/main-only.db");
         ASSERT_TRUE(QFile::copy(path, mainOnly));
-        sqlite3* db = ReadOnlyDatabase::open(mainOnly);
-        ASSERT_NE(db, nullptr);
+        SqliteDatabase db;
+        ASSERT_TRUE(db.open(mainOnly));
         EXPECT_EQ(countRows(db), 1);
-        sqlite3_close_v2(db);
     }
     const auto before = ReadOnlyTree::fingerprint(folder);
     {
         const ReadOnlyTree readOnly(folder);
-        EXPECT_TRUE(ReadOnlyDatabase::needsSnapshot(path));
-        sqlite3* db = ReadOnlyDatabase::open(path);
-        ASSERT_NE(db, nullptr);
+        EXPECT_TRUE(SqliteSnapshotStore::needsSnapshot(path));
+        SqliteDatabase db;
+        ASSERT_TRUE(db.open(path));
         EXPECT_EQ(countRows(db), 3);
-        EXPECT_NE(sqlite3_exec(db, "INSERT INTO t VALUES (4)", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close_v2(db);
+        SqliteStatement insert(db, QStringLiteral("INSERT INTO t VALUES (4)"));
+        EXPECT_FALSE(insert.step());
+        EXPECT_TRUE(insert.failed());
+        insert.finalize();
+        EXPECT_EQ(countRows(db), 3);
         // A second connection shares the snapshot.
-        db = ReadOnlyDatabase::open(path);
-        EXPECT_EQ(countRows(db), 3);
-        sqlite3_close_v2(db);
+        SqliteDatabase second;
+        ASSERT_TRUE(second.open(path));
+        EXPECT_EQ(countRows(second), 3);
     }
     EXPECT_EQ(ReadOnlyTree::fingerprint(folder), before);
 }
 
-TEST(ReadOnlyDatabase, OpensAPlainDatabaseInPlaceAndRefusesMissingFiles) {
+TEST(SqliteDatabase, OpensAPlainDatabaseInPlaceAndRefusesMissingFiles) {
     TestSandbox sandbox;
     const QString folder = sandbox.root() + QStringLiteral("/phone");
     const QString path = folder + QStringLiteral("/AddressBook.sqlitedb");
@@ -77,14 +74,17 @@ TEST(ReadOnlyDatabase, OpensAPlainDatabaseInPlaceAndRefusesMissingFiles) {
     const auto before = ReadOnlyTree::fingerprint(folder);
     {
         const ReadOnlyTree readOnly(folder);
-        EXPECT_FALSE(ReadOnlyDatabase::needsSnapshot(path));
-        sqlite3* db = ReadOnlyDatabase::open(path);
-        ASSERT_NE(db, nullptr);
+        EXPECT_FALSE(SqliteSnapshotStore::needsSnapshot(path));
+        SqliteDatabase db;
+        ASSERT_TRUE(db.open(path));
+        EXPECT_TRUE(db.openErrorMessage().isEmpty());
         EXPECT_EQ(countRows(db), 1);
-        sqlite3_close_v2(db);
-        EXPECT_EQ(ReadOnlyDatabase::open(folder + QStringLiteral("/missing.db")), nullptr);
-        EXPECT_EQ(ReadOnlyDatabase::open(QString()), nullptr);
-        EXPECT_EQ(ReadOnlyDatabase::open(folder), nullptr);
+        db.close();
+        for (const QString& refused : {folder + QStringLiteral("/missing.db"), QString(), folder}) {
+            EXPECT_FALSE(db.open(refused)) << refused.toStdString();
+            EXPECT_FALSE(db.isOpen());
+            EXPECT_EQ(db.openErrorMessage(), QStringLiteral("unable to open database file"));
+        }
     }
     EXPECT_EQ(ReadOnlyTree::fingerprint(folder), before);
     EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
@@ -93,7 +93,7 @@ TEST(ReadOnlyDatabase, OpensAPlainDatabaseInPlaceAndRefusesMissingFiles) {
 // The contact-name lookup matches handles with a LIKE against a parameter and binds a new address
 // for every conversation; the statement must not be compiled again for each of them, whether the
 // database is read in place or from a snapshot.
-TEST(ReadOnlyDatabase, KeepsPlansAcrossBindings) {
+TEST(SqliteDatabase, KeepsPlansAcrossBindings) {
     TestSandbox sandbox;
     const QString plain = sandbox.root() + QStringLiteral("/plain.db");
     const QString wal = sandbox.root() + QStringLiteral("/wal/sms.db");
@@ -110,29 +110,25 @@ TEST(ReadOnlyDatabase, KeepsPlansAcrossBindings) {
         buildWalDatabase(wal, schema, QStringLiteral("INSERT INTO handle VALUES ('c@x');")));
 
     for (const QString& path : {plain, wal}) {
-        sqlite3* db = ReadOnlyDatabase::open(path);
-        ASSERT_NE(db, nullptr) << path.toStdString();
-        sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(
-            sqlite3_prepare_v2(db, "SELECT rowid FROM handle WHERE id like ?", -1, &st, nullptr),
-            SQLITE_OK);
+        SqliteDatabase db;
+        ASSERT_TRUE(db.open(path)) << path.toStdString();
+        SqliteStatement st(db, QStringLiteral("SELECT rowid FROM handle WHERE id like ?"));
+        ASSERT_TRUE(st.isValid());
         int found = 0;
         for (const char* address : {"A@X", "b@x", "nobody"}) {
-            sqlite3_bind_text(st, 1, address, -1, SQLITE_STATIC);
-            found += sqlite3_step(st) == SQLITE_ROW ? 1 : 0;
-            sqlite3_reset(st);
+            st.bindText(1, QString::fromLatin1(address));
+            found += st.step() ? 1 : 0;
+            st.reset();
         }
         EXPECT_EQ(found, 2);
-        EXPECT_EQ(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0), 0) << path.toStdString();
-        sqlite3_finalize(st);
-        sqlite3_close_v2(db);
+        EXPECT_EQ(st.recompileCount(), 0) << path.toStdString();
     }
 }
 
 // The snapshot holds a copy of the phone's messages: it lives in the application's cache folder,
 // where a later start finds it if this process is killed, readable by its owner only, and never
 // in the temporary folder.
-TEST(ReadOnlyDatabase, KeepsSnapshotsPrivateInTheCacheFolder) {
+TEST(SqliteDatabase, KeepsSnapshotsPrivateInTheCacheFolder) {
     TestSandbox sandbox;
     const QString temporary = sandbox.root() + QStringLiteral("/tmp");
     ASSERT_TRUE(QDir().mkpath(temporary));
@@ -142,8 +138,8 @@ TEST(ReadOnlyDatabase, KeepsSnapshotsPrivateInTheCacheFolder) {
     ASSERT_TRUE(buildWalDatabase(path, QStringLiteral("CREATE TABLE t(x);"),
                                  QStringLiteral("INSERT INTO t VALUES (1);")));
 
-    sqlite3* db = ReadOnlyDatabase::open(path);
-    ASSERT_NE(db, nullptr);
+    SqliteDatabase db;
+    ASSERT_TRUE(db.open(path));
     EXPECT_EQ(countRows(db), 1);
 
     const QDir snapshots(SnapshotFolder::location());
@@ -154,7 +150,8 @@ TEST(ReadOnlyDatabase, KeepsSnapshotsPrivateInTheCacheFolder) {
         SnapshotFolder::ownerPrefix(QCoreApplication::applicationPid())));
     const QString folder = snapshots.filePath(folders.first());
     constexpr auto kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
-    EXPECT_EQ(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+    EXPECT_EQ(QFileInfo(folder).permissions() &
+                  ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
               kOwnerOnly | QFile::ExeOwner);
     const QStringList files = QDir(folder).entryList(QDir::Files);
     EXPECT_TRUE(files.contains(QStringLiteral("snapshot.db"))) << files.join(u' ').toStdString();
@@ -165,7 +162,7 @@ TEST(ReadOnlyDatabase, KeepsSnapshotsPrivateInTheCacheFolder) {
             << file.toStdString();
     }
     EXPECT_TRUE(QDir(temporary).isEmpty());
-    sqlite3_close_v2(db);
+    db.close();
     if (oldTemporary.isEmpty()) {
         qunsetenv("TMPDIR");
     } else {

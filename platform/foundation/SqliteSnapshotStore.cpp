@@ -1,9 +1,7 @@
-#include "platform/foundation/ReadOnlyDatabase.h"
+#include "platform/foundation/SqliteSnapshotStore.h"
 
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/LocalTime.h"
 #include "platform/foundation/SnapshotFolder.h"
-#include "platform/foundation/SqliteGuard.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -12,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -53,7 +50,7 @@ bool copyPrivately(const QString& from, const QString& to) {
     return QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-class SnapshotStore {
+class Snapshots {
 public:
     // The snapshot's database path for the files now at path, taken on first use.
     QString snapshotOf(const QString& path) {
@@ -96,23 +93,14 @@ private:
     std::vector<std::unique_ptr<QTemporaryDir>> folders_;
 };
 
-SnapshotStore& store() {
-    static SnapshotStore instance;
+Snapshots& store() {
+    static Snapshots instance;
     return instance;
-}
-
-sqlite3* openWith(const QString& path, int flags) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
 }
 
 } // namespace
 
-bool ReadOnlyDatabase::needsSnapshot(const QString& path) {
+bool SqliteSnapshotStore::needsSnapshot(const QString& path) {
     for (const QString& suffix : kSidecars) {
         if (QFileInfo::exists(path + suffix)) {
             return true;
@@ -121,33 +109,6 @@ bool ReadOnlyDatabase::needsSnapshot(const QString& path) {
     return isWalDatabase(path);
 }
 
-sqlite3* ReadOnlyDatabase::open(const QString& path) {
-    // An empty name would give a private temporary database instead of a failure.
-    // Only regular files: a FIFO would block the opener (or the snapshot's copy) for good.
-    if (!FileManager::isRegularFile(path)) {
-        return nullptr;
-    }
-    sqlite3* db = nullptr;
-    if (needsSnapshot(path)) {
-        const QString snapshot = store().snapshotOf(path);
-        if (snapshot.isEmpty()) {
-            return nullptr;
-        }
-        // Read-write on our own copy, so SQLite may replay the log or roll back a journal;
-        // query_only keeps every statement from changing it.
-        db = openWith(snapshot, SQLITE_OPEN_READWRITE);
-        if (db != nullptr) {
-            sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
-        }
-    } else {
-        db = openWith(path, SQLITE_OPEN_READONLY);
-    }
-    if (db != nullptr) {
-        // A plan never depends on a bound value: otherwise a LIKE against a parameter makes
-        // SQLite compile its statement again on the first step after every new binding.
-        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
-        LocalTime::installSqlFunction(db);
-        SqliteGuard::install(db);
-    }
-    return db;
+QString SqliteSnapshotStore::snapshotOf(const QString& path) {
+    return store().snapshotOf(path);
 }
