@@ -21,10 +21,6 @@ PdfDictionary pictureEntries(QSize size) {
     entries.integer("Height", size.height());
     return entries;
 }
-
-QByteArray objectName(char prefix, int number) {
-    return QByteArray(1, prefix) + QByteArray::number(number);
-}
 } // namespace
 
 std::unique_ptr<PdfDocument> PdfDocument::create(const QString& path) {
@@ -183,7 +179,8 @@ PdfEmbeddedFont& PdfDocument::font(hb_face_t* face, const QByteArray& key) {
     PdfEmbeddedFont*& embedded = fontsByFile_[key];
     if (!embedded) {
         const int number = writer_->reserve();
-        fonts_.push_back(std::make_unique<PdfEmbeddedFont>(face, number, objectName('F', number)));
+        fonts_.push_back(
+            std::make_unique<PdfEmbeddedFont>(face, number, 'F' + QByteArray::number(number)));
         embedded = fonts_.back().get();
     }
     return *embedded;
