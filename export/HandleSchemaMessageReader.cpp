@@ -150,13 +150,8 @@ std::optional<MessageRow> HandleSchemaMessageReader::row(MessageConversation& co
     if (!texts || conversation.address.isNull()) {
         return std::nullopt;
     }
-    MessageRow row;
-    row.service = conversation.service;
-    row.layout = MessageRow::Layout::HandleSchema;
-    row.text = texts->text;
-    row.date = texts->date;
-    row.address = conversation.address;
-    row.simpledate = texts->simpledate;
+    MessageRow row = messageOf(conversation.service, MessageRow::Layout::HandleSchema, *texts,
+                               conversation.address);
     // A row with neither mark (an unread received message, a sent one that failed) is decided
     // by its own is_from_me, never by the row before it.
     bool sent = st.integer(sms ? 7 : 6) == 1;

@@ -27,6 +27,18 @@ QString MessageLayoutReader::attachmentPath(const QString& filename) {
     return path.replace(u'~', QStringLiteral("/var/mobile"));
 }
 
+MessageRow MessageLayoutReader::messageOf(Service service, MessageRow::Layout layout,
+                                          const RowTexts& texts, const QString& address) {
+    MessageRow row;
+    row.service = service;
+    row.layout = layout;
+    row.text = texts.text;
+    row.date = texts.date;
+    row.address = address;
+    row.simpledate = texts.simpledate;
+    return row;
+}
+
 MessagePicture MessageLayoutReader::pictureAt(const QString& phonePath) {
     return MessagePicture{phonePath, Paths::resolvePhonePath(phonePath)};
 }

@@ -72,6 +72,9 @@ protected:
     // empty where SMS allow it. Counting only tests the texts, without making them.
     static std::optional<RowTexts> rowTexts(const SqliteStatement& st, bool missingTextIsEmpty,
                                             bool countOnly);
+    // A message of the service and layout with the row's texts and its address.
+    static MessageRow messageOf(Service service, MessageRow::Layout layout, const RowTexts& texts,
+                                const QString& address);
     static MessagePicture pictureAt(const QString& phonePath);
     static QString sql(const char* statement);
     // Fills each "%d" of a statement, in order, with the numbers we computed ourselves.

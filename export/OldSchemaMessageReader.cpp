@@ -121,13 +121,7 @@ std::optional<MessageRow> OldSchemaMessageReader::smsRow(SqliteStatement& st) {
     if (!texts || !address) {
         return std::nullopt;
     }
-    MessageRow row;
-    row.service = Service::Sms;
-    row.layout = MessageRow::Layout::OldSchema;
-    row.text = texts->text;
-    row.date = texts->date;
-    row.address = *address;
-    row.simpledate = texts->simpledate;
+    MessageRow row = messageOf(Service::Sms, MessageRow::Layout::OldSchema, *texts, *address);
     row.flag = QString::number(st.integer(3));
     row.rowid = st.integer(5);
     if (!st.isNull(6)) {
@@ -166,13 +160,7 @@ std::optional<MessageRow> OldSchemaMessageReader::iMessageRow(SqliteStatement& s
     if (!texts || !address) {
         return std::nullopt;
     }
-    MessageRow row;
-    row.service = Service::IMessage;
-    row.layout = MessageRow::Layout::OldSchema;
-    row.text = texts->text;
-    row.date = texts->date;
-    row.address = *address;
-    row.simpledate = texts->simpledate;
+    MessageRow row = messageOf(Service::IMessage, MessageRow::Layout::OldSchema, *texts, *address);
     row.flag = QString::number(st.integer(3));
     row.attachmentInfo = st.blob(5);
     return row;

@@ -525,6 +525,53 @@ TEST(MessageDatabaseReader, MissingTablesGiveNoRows) {
     EXPECT_TRUE(readIMessage(four.reader, {{QStringLiteral("anna@example.com")}}).empty());
 }
 
+// The two runs' policies change the trail and where pictures are looked for, never which rows
+// are messages or what they say, in any layout.
+TEST(MessageDatabaseReader, BothRunsReadTheSameMessagesInEveryGeneration) {
+    struct Case {
+        const char* version;
+        const char* sql;
+        QList<QStringList> gids;
+        QList<QStringList> guids;
+    };
+    const QList<Case> cases{
+        {"4.3",
+         "sms4.sql",
+         {{QStringLiteral("7"), QStringLiteral("9")}, {QStringLiteral("11")}},
+         {}},
+        {"5.1", "sms5.sql", {{QStringLiteral("5")}}, {{QStringLiteral("anna@example.com")}}},
+        {"6.1",
+         "sms6.sql",
+         {{QStringLiteral("1")}, {QStringLiteral("4")}},
+         {{QStringLiteral("2")}, {QStringLiteral("3")}}},
+        {"7.1.2", "sms7.sql", {{QStringLiteral("1")}}, {{QStringLiteral("2")}}},
+        {"8.0", "sms8.sql", {{QStringLiteral("1")}}, {{QStringLiteral("2")}}},
+    };
+    const auto described = [](const std::vector<ReadRow>& rows) {
+        QStringList out;
+        for (const ReadRow& r : rows) {
+            out.append(QStringList{r.row.text, r.row.date, r.row.address, r.row.simpledate,
+                                   r.row.flag, r.row.subject,
+                                   QString::number(r.row.firstInConversation)}
+                           .join(u'|'));
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        QList<QStringList> read[2];
+        for (int run = 0; run < 2; ++run) {
+            OpenReader r(QString::fromLatin1(c.version), QString::fromLatin1(c.sql),
+                         run == 0 ? streaming() : mixed());
+            ASSERT_TRUE(r.opened);
+            read[run] = {described(readSms(r.reader, c.gids)),
+                         described(readIMessage(r.reader, c.guids))};
+        }
+        EXPECT_FALSE(read[0][0].isEmpty());
+        EXPECT_EQ(read[0], read[1]);
+    }
+}
+
 TEST(MessageDatabaseReader, EmptyIdentifierEntryReadsNothing) {
     OpenReader r(QStringLiteral("5.1"), QStringLiteral("sms5.sql"));
     ASSERT_TRUE(r.opened);
