@@ -1,6 +1,6 @@
 #include "app/SystemVersionNotice.h"
 
-#include "export/MessageDatabaseReader.h"
+#include "engine/MessageDatabaseReader.h"
 #include "export/SupportedSystem.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"

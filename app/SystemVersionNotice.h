@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/SystemGenerationProbe.h"
+#include "engine/SystemGenerationProbe.h"
 
 #include <QString>
 

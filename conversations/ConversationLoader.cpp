@@ -1,6 +1,6 @@
 #include "conversations/ConversationLoader.h"
 
-#include "export/MessageDatabaseReader.h"
+#include "engine/MessageDatabaseReader.h"
 #include "export/SqliteDatabase.h"
 #include "export/SqliteStatement.h"
 #include "platform/foundation/ConsoleLog.h"

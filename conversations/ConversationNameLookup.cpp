@@ -1,6 +1,6 @@
 #include "conversations/ConversationNameLookup.h"
 
-#include "export/ExportNameLookup.h"
+#include "engine/ExportNameLookup.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/messaging/IMPersonClass.h"

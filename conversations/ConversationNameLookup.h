@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/AddressBookNameScan.h"
+#include "engine/AddressBookNameScan.h"
 
 #include <QList>
 #include <QMap>

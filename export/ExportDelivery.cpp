@@ -1,7 +1,7 @@
 #include "export/ExportDelivery.h"
 
 #include "export/DropboxViewController.h"
-#include "export/ExportFileNames.h"
+#include "engine/ExportFileNames.h"
 #include "export/MessagesViewController.h"
 #include "export/UploadScreenHolder.h"
 #include "platform/foundation/MainQueue.h"

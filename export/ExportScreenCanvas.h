@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/StreamingExportRun.h"
+#include "engine/StreamingExportRun.h"
 
 class FasterMessagesViewController;
 

@@ -1,8 +1,8 @@
 #include "export/FasterMessagesViewController.h"
 
 #include "export/ExportScreenCanvas.h"
-#include "export/MessagePdfRenderer.h"
-#include "export/StreamingExportRun.h"
+#include "engine/MessagePdfRenderer.h"
+#include "engine/StreamingExportRun.h"
 #include "support/VelmoraLogger.h"
 
 FasterMessagesViewController::FasterMessagesViewController(std::optional<IdentifierList> gids,

@@ -1,7 +1,7 @@
 #include "export/SupportedSystem.h"
 
-#include "export/MessageDatabaseReader.h"
-#include "export/SystemGenerationProbe.h"
+#include "engine/MessageDatabaseReader.h"
+#include "engine/SystemGenerationProbe.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/ui/AlertView.h"

@@ -1,7 +1,7 @@
 #include "FuzzDatabaseBuilder.h"
 #include "conversations/ConversationLoader.h"
-#include "export/MessageDatabaseReader.h"
-#include "export/SystemGenerationProbe.h"
+#include "engine/MessageDatabaseReader.h"
+#include "engine/SystemGenerationProbe.h"
 #include "support/VelmoraLogger.h"
 
 #include <QRegularExpression>

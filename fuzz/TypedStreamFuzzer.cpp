@@ -1,4 +1,4 @@
-#include "export/AttachmentListDecoder.h"
+#include "engine/AttachmentListDecoder.h"
 #include "platform/foundation/TypedStreamReader.h"
 
 #include <cstddef>

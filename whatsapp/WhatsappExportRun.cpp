@@ -1,6 +1,6 @@
 #include "whatsapp/WhatsappExportRun.h"
 
-#include "export/ExportFileNames.h"
+#include "engine/ExportFileNames.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/LoggedValue.h"
 #include "platform/pdf/PdfFont.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "export/MessagePdfRenderer.h"
-#include "export/StreamingExportRun.h"
+#include "engine/MessagePdfRenderer.h"
+#include "engine/StreamingExportRun.h"
 #include "whatsapp/WhatsappDatabaseReader.h"
 
 #include <QColor>

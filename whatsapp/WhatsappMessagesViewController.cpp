@@ -1,7 +1,7 @@
 #include "whatsapp/WhatsappMessagesViewController.h"
 
 #include "export/ExportScreenCanvas.h"
-#include "export/MessagePdfRenderer.h"
+#include "engine/MessagePdfRenderer.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "support/VelmoraLogger.h"

@@ -16,7 +16,7 @@
 #include "bench/common/BenchProcess.h"
 #include "bench/common/MeasuredExport.h"
 #include "export/FasterMessagesViewController.h"
-#include "export/ZipArchiveWriter.h"
+#include "engine/ZipArchiveWriter.h"
 #include "platform/foundation/MemoryAllocator.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"

@@ -18,7 +18,7 @@
 #include "tests/common/PdfText.h"
 #include "tests/common/TestSandbox.h"
 #include "tests/common/UiTestHelpers.h"
-#include "tests/export/MessageDbTestSupport.h"
+#include "tests/engine/MessageDbTestSupport.h"
 
 #include <QDir>
 #include <QFile>

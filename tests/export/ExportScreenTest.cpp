@@ -1,4 +1,4 @@
-#include "export/ZipArchiveWriter.h"
+#include "engine/ZipArchiveWriter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"

@@ -1,6 +1,6 @@
 #include "export/SupportedSystem.h"
 
-#include "export/SystemGenerationProbe.h"
+#include "engine/SystemGenerationProbe.h"
 #include "tests/common/TestSandbox.h"
 
 #include <QFile>

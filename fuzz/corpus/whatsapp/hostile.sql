@@ -1,4 +1,4 @@
--- A WhatsApp store with a very long text, a
+-- A WhatsApp store with dates at and beyond what the clock functions hold, a very long text, a
 -- JID and a name far over their usual length, values of the wrong type and rows of NULLs.
 CREATE TABLE ZWACHATSESSION (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER,
   ZCONTACTJID VARCHAR, ZPARTNERNAME VARCHAR);
@@ -15,10 +15,10 @@ INSERT INTO ZWACHATSESSION VALUES (1, 3, 1, '111@s.whatsapp.net', 'Anna'),
 INSERT INTO ZWAGROUPMEMBER VALUES (1, 4, 1, 2, NULL, x'ff'), (2, 4, 1, 'two', 3.5, NULL);
 INSERT INTO ZWAMEDIAITEM VALUES (1, 5, 1, 3, x'2f'), (2, 5, 1, 4, '/etc/passwd');
 INSERT INTO ZWAMESSAGE VALUES
-  (1, 7, 1, 0, 1, NULL, NULL, 410227200, '111@s.whatsapp.net', NULL, NULL, 'max'),
-  (2, 7, 1, 1, 1, NULL, NULL, 410227260, NULL, '111@s.whatsapp.net', NULL, 'min'),
-  (3, 7, 1, 0, 1, NULL, 1, 410227320, '111@s.whatsapp.net', NULL, NULL, 'third'),
-  (4, 7, 1, 0, 1, NULL, 2, 410227380, '111@s.whatsapp.net', NULL, NULL, 'fourth'),
+  (1, 7, 1, 0, 1, NULL, NULL, 9223372036854775807, '111@s.whatsapp.net', NULL, NULL, 'max'),
+  (2, 7, 1, 1, 1, NULL, NULL, -9223372036854775808, NULL, '111@s.whatsapp.net', NULL, 'min'),
+  (3, 7, 1, 0, 1, NULL, 1, 1e300, '111@s.whatsapp.net', NULL, NULL, 'real'),
+  (4, 7, 1, 0, 1, NULL, 2, -1e300, '111@s.whatsapp.net', NULL, NULL, 'negative real'),
   (5, 7, 1, 0, 2, 1, NULL, 'soon', NULL, NULL, x'00', printf('%.*c', 1000000, 'x')),
   (6, 7, 1, 'yes', 2, 2, NULL, x'00ff', NULL, NULL, NULL,
    replace(printf('%.*c', 400000, 'x'), 'x', 'y' || char(10))),
