@@ -1,7 +1,7 @@
 #include "engine/HandleSchemaMessageReader.h"
 
-#include "export/SqliteStatement.h"
 #include "platform/foundation/LoggedValue.h"
+#include "platform/foundation/SqliteStatement.h"
 #include "support/VelmoraLogger.h"
 
 #include <utility>

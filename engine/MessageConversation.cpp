@@ -1,7 +1,7 @@
 #include "engine/MessageConversation.h"
 
-#include "export/SqliteStatement.h"
-#include "export/SqliteStatementCache.h"
+#include "platform/foundation/SqliteStatement.h"
+#include "platform/foundation/SqliteStatementCache.h"
 
 MessageConversation::MessageConversation() = default;
 

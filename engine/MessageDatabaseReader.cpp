@@ -2,10 +2,11 @@
 
 #include "engine/HandleSchemaMessageReader.h"
 #include "engine/OldSchemaMessageReader.h"
-#include "export/SqliteStatement.h"
-#include "export/SqliteStatementCache.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SqliteStatement.h"
+#include "platform/foundation/SqliteStatementCache.h"
+#include "support/SqliteProblemLog.h"
 #include "support/VelmoraLogger.h"
 
 #include <exception>
@@ -82,10 +83,11 @@ MessageLayoutReader* MessageDatabaseReader::readerFor(Layout layout) const {
 
 bool MessageDatabaseReader::open(const QString& path) {
     close();
+    context_.db.setProblemSink(&SqliteProblemLog::log);
     if (!context_.db.open(path)) {
         return false;
     }
-    context_.statements = std::make_shared<SqliteStatementCache>(context_.db.handle());
+    context_.statements = std::make_shared<SqliteStatementCache>(context_.db);
     return true;
 }
 

@@ -1,9 +1,9 @@
 #include "engine/MessageLayoutReader.h"
 
-#include "export/SqliteStatement.h"
-#include "export/SqliteStatementCache.h"
 #include "platform/foundation/LoggedValue.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SqliteStatement.h"
+#include "platform/foundation/SqliteStatementCache.h"
 
 namespace {
 constexpr qint64 kOneDay = 86400;
@@ -115,15 +115,14 @@ void MessageLayoutReader::prepare(MessageConversation& conversation,
                                   const QString& statement) const {
     conversation.sql = statement;
     conversation.statements = context_.statements;
-    conversation.statement = context_.statements
-                                 ? context_.statements->take(statement)
-                                 : std::make_unique<SqliteStatement>(nullptr, statement);
+    conversation.statement = context_.statements ? context_.statements->take(statement)
+                                                 : std::make_unique<SqliteStatement>();
 }
 
 SqliteStatement& MessageLayoutReader::rowStatement(std::unique_ptr<SqliteStatement>& slot,
                                                    const char* text) const {
     if (!slot || !slot->isValid()) {
-        slot = std::make_unique<SqliteStatement>(context_.db.handle(), sql(text));
+        slot = std::make_unique<SqliteStatement>(context_.db, sql(text));
     }
     return *slot;
 }

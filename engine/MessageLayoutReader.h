@@ -13,7 +13,6 @@
 #include <optional>
 
 class SqliteStatement;
-struct sqlite3;
 
 // The reading of one table layout of the message database: its statements and how its rows turn
 // into messages and pictures. The message database reader picks the layout's reader by system
@@ -92,7 +91,7 @@ protected:
     const MessageReadPolicy& policy() const { return *context_.policy; }
     const MessageReadPolicy::Trail& trail() const { return context_.policy->trail; }
     int lastResultCode() const { return context_.db.lastResultCode(); }
-    sqlite3* connection() const { return context_.db.handle(); }
+    const SqliteDatabase& connection() const { return context_.db; }
     static void log(const MessageReadPolicy::Line& line);
     static void log(const MessageReadPolicy::Line& line, const QString& value);
     void logDateSelector() const;

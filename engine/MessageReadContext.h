@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/MessageReadPolicy.h"
-#include "export/SqliteDatabase.h"
+#include "platform/foundation/SqliteDatabase.h"
 
 #include <QtGlobal>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "engine/OldSchemaMessageReader.h"
 
 #include "engine/AttachmentListDecoder.h"
-#include "export/SqliteStatement.h"
+#include "platform/foundation/SqliteStatement.h"
 #include "platform/foundation/Paths.h"
 #include "support/VelmoraLogger.h"
 
