@@ -1,6 +1,6 @@
 #include "whatsapp/WhatsappBlockStyler.h"
 
-#include "platform/pdf/PdfFont.h"
+#include "platform/text/FontCatalog.h"
 
 namespace {
 QColor black() {
@@ -13,7 +13,7 @@ MessagePdfRenderer::BlockStyle WhatsappBlockStyler::style(const MessagePdfRender
                                                           const QString& flag, const QString& name,
                                                           bool) const {
     MessagePdfRenderer::BlockStyle style{
-        dateAndAddress, PdfFont::fontWithName(QStringLiteral("Helvetica-Oblique"), 10), black()};
+        dateAndAddress, FontCatalog::fontWithName(QStringLiteral("Helvetica-Oblique"), 10), black()};
     const auto colorOrBlack = [](const QColor& color) {
         return color.isValid() ? color : black();
     };
@@ -24,7 +24,7 @@ MessagePdfRenderer::BlockStyle WhatsappBlockStyler::style(const MessagePdfRender
         style.header = QStringLiteral("RECEIVED %1 FROM:%2 - Whatsapp").arg(dateAndAddress, name);
         style.bodyColor = colorOrBlack(renderer.smsRecColor());
     } else if (flag == QLatin1String("-1")) {
-        style.headerFont = PdfFont::fontWithName(QStringLiteral("Helvetica-Bold"), 12);
+        style.headerFont = FontCatalog::fontWithName(QStringLiteral("Helvetica-Bold"), 12);
     }
     return style;
 }
