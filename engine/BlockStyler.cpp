@@ -12,9 +12,8 @@ MessagePdfRenderer::PageBreak BlockStyler::pageBreak() const {
 }
 
 float BlockStyler::drawText(MessagePdfRenderer& renderer, const QString& text,
-                            const QString& dateAndAddress, const QString& flag,
-                            const QString& name, const QString& subject, bool mms,
-                            float y) const {
+                            const QString& dateAndAddress, const QString& flag, const QString& name,
+                            const QString& subject, bool mms, float y) const {
     return renderer.drawBlock(style(renderer, dateAndAddress, flag, name, mms),
                               MessagePdfRenderer::bodyText(text, subject), y, pageBreak());
 }

@@ -7,7 +7,7 @@
 #include "engine/MessageDatabaseReader.h"
 #include "engine/MessagePdfRenderer.h"
 #include "engine/ZipArchiveWriter.h"
-#include "platform/foundation/BackgroundThread.h"
+#include "platform/foundation/JobQueue.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UnfinishedFiles.h"
 #include "support/VelmoraLocalization.h"
@@ -21,6 +21,7 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -80,25 +81,28 @@ bool ExportWorker::start(ExportSettings settings, std::shared_ptr<ExportJob> job
     renderer_->setTAlreadyWritten(0);
     interrupted_ = false;
     computationStartTime = QDateTime::currentDateTime();
-    renderer_->setProgressHandler([observer = observer_.get()](float fraction) {
-        observer->exportProgressed(fraction);
-    });
+    renderer_->setProgressHandler(
+        [observer = observer_.get()](float fraction) { observer->exportProgressed(fraction); });
     running_ = true;
     listAsRunning(this, true);
     try {
-        // The thread keeps the worker and its observer alive until the run's last hand-over
-        // and lets them go on the interface thread, where the observer's views belong.
-        BackgroundThread::start([worker = shared_from_this(), observer = observer_]() mutable {
-            worker->runOnThisThread();
-            ExportWorker* done = worker.get();
-            MainQueue::async(
-                [observer = std::move(observer), worker = std::move(worker)]() mutable {
-                    observer.reset();
-                    worker.reset();
-                });
-            // Only now: a quitting application lets the screen go before its views do.
-            listAsRunning(done, false);
-        });
+        // The job keeps the worker and its observer alive until the run's last hand-over and
+        // lets them go on the interface thread, where the observer's views belong.
+        const bool posted =
+            runs_.post([worker = shared_from_this(), observer = observer_]() mutable {
+                worker->runOnThisThread();
+                ExportWorker* done = worker.get();
+                MainQueue::async(
+                    [observer = std::move(observer), worker = std::move(worker)]() mutable {
+                        observer.reset();
+                        worker.reset();
+                    });
+                // Only now: a quitting application lets the screen go before its views do.
+                listAsRunning(done, false);
+            });
+        if (!posted) {
+            throw std::runtime_error("the export worker is stopping");
+        }
     } catch (const std::exception& e) {
         running_ = false;
         listAsRunning(this, false);
@@ -287,8 +291,8 @@ void ExportWorker::finish(const ExportJob::Outcome& outcome, bool sheetFromGener
                               .arg(translation(QStringLiteral("INFO2")))
                               .arg(messages)
                               .arg(translation(QStringLiteral("INFO3")));
-    post([messages, title, sheetFromGenerateButton, zip = settings_.zipCompress](
-             ExportObserver& observer) {
+    post([messages, title, sheetFromGenerateButton,
+          zip = settings_.zipCompress](ExportObserver& observer) {
         observer.exportDelivered(messages, title, sheetFromGenerateButton, zip);
     });
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "engine/ExportObserver.h"
 #include "engine/ExportJob.h"
+#include "engine/ExportObserver.h"
 #include "engine/ExportSettings.h"
+#include "platform/foundation/JobQueue.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,7 +17,7 @@ class MessagePdfRenderer;
 class MixedPageFiller;
 
 // The export engine's worker: one per export screen, reused for each Generate. start() takes the
-// settings and the run from the interface thread and runs it on a thread of its own, inside the
+// settings and the job from the interface thread and runs it on a thread of its own, inside the
 // one frame every run shares (the start steps, the end steps: waiting for the files, the zip,
 // the output check, the log lines and the delivery or failure hand-over). Results reach the
 // observer on the interface thread through the main queue, never a widget from the worker.
@@ -82,4 +83,6 @@ private:
     std::atomic<bool> running_ = false;
     // Set by interruptRunning while the run lasts.
     std::atomic<bool> interrupted_ = false;
+    // The worker's thread; last, so it is joined before anything a run uses goes.
+    JobQueue runs_;
 };

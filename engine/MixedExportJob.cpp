@@ -22,7 +22,9 @@ ExportJob::Outcome MixedExportJob::run(ExportWorker& worker) {
     MessageDatabaseReader& reader = worker.reader();
     MessagePdfRenderer& renderer = worker.renderer();
     ExportNameLookup& names = worker.nameLookup();
-    const auto nameOf = [&names](const QString& address) { return names.getName(address); };
+    const auto nameOf = [&names](const QString& address) {
+        return names.getName(address);
+    };
 
     MessageDatabaseReader::Options options;
     options.run = MessageDatabaseReader::Run::Mixed;

@@ -13,7 +13,8 @@ MessagePdfRenderer::BlockStyle WhatsappBlockStyler::style(const MessagePdfRender
                                                           const QString& flag, const QString& name,
                                                           bool) const {
     MessagePdfRenderer::BlockStyle style{
-        dateAndAddress, FontCatalog::fontWithName(QStringLiteral("Helvetica-Oblique"), 10), black()};
+        dateAndAddress, FontCatalog::fontWithName(QStringLiteral("Helvetica-Oblique"), 10),
+        black()};
     const auto colorOrBlack = [](const QColor& color) {
         return color.isValid() ? color : black();
     };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/MessagePdfRenderer.h"
 #include "engine/ExportCanvas.h"
+#include "engine/MessagePdfRenderer.h"
 #include "whatsapp/WhatsappDatabaseReader.h"
 
 #include <QColor>

@@ -275,12 +275,12 @@ TEST(WhatsappExport, ColoursComeFromTheWhatsappPreferencesAndDefaultToBlack) {
     MessagePdfRenderer renderer;
     renderer.setSmsSentColor(QColor::fromRgbF(0, 0, 1));
     renderer.setSmsRecColor(QColor::fromRgbF(1, 0, 0));
-    const auto sent = WhatsappBlockStyler().style(renderer, QStringLiteral("d"), QStringLiteral("3"),
-                                                  QStringLiteral("n"), false);
+    const auto sent = WhatsappBlockStyler().style(renderer, QStringLiteral("d"),
+                                                  QStringLiteral("3"), QStringLiteral("n"), false);
     EXPECT_EQ(sent.header, QStringLiteral("SENT FROM ME - Whatsapp"));
     EXPECT_EQ(sent.bodyColor->rgb(), QColor(Qt::blue).rgb());
-    const auto received = WhatsappBlockStyler().style(renderer, QStringLiteral("d"), QStringLiteral("2"),
-                                                      QStringLiteral("n"), false);
+    const auto received = WhatsappBlockStyler().style(
+        renderer, QStringLiteral("d"), QStringLiteral("2"), QStringLiteral("n"), false);
     EXPECT_EQ(received.header, QStringLiteral("RECEIVED d FROM:n - Whatsapp"));
     EXPECT_EQ(received.bodyColor->rgb(), QColor(Qt::red).rgb());
 }
