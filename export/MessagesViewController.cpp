@@ -255,6 +255,14 @@ void MessagesViewController::drawText() {
     }
 }
 
+bool MessagesViewController::zipOn() const {
+    return zipCompress->isOn();
+}
+
+QRectF MessagesViewController::generateButtonFrame() const {
+    return sendButton2->frame();
+}
+
 void MessagesViewController::exportProgressed(float fraction) {
     updateProgressBar(fraction);
 }

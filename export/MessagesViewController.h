@@ -2,6 +2,7 @@
 
 #include "engine/ExportObserver.h"
 #include "engine/ExportSettings.h"
+#include "export/ExportDeliveryHost.h"
 #include "export/TimeIntervalViewControllerDelegate.h"
 #include "export/TimerDismisser.h"
 #include "platform/mail/MailComposeViewControllerDelegate.h"
@@ -60,6 +61,7 @@ class MessagesViewController : public ViewController,
                                public DocumentInteractionControllerDelegate,
                                public NavigationBarDelegate,
                                public TimerDismisser,
+                               public ExportDeliveryHost,
                                public ExportObserver {
 public:
     using MessageRecord = QMap<QString, QString>;
@@ -75,7 +77,7 @@ public:
     bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) override;
 
     // Closes the screen, except while an export runs.
-    void dismissMe();
+    void dismissMe() override;
     // Generate: locks the button and the options, takes the settings and starts the export.
     void startGeneration();
     // Hands the screen's export job to the export worker. Here: the mixed-mode run, every chosen
@@ -89,8 +91,8 @@ public:
     // The delivery sheet and its follow-ups.
     void didDismissWithButtonIndex(ActionSheet* actionSheet, int buttonIndex) override;
     void didDismissWithButtonIndex(AlertView* alertView, int buttonIndex) override;
-    virtual void presentOpenWithChoice();
-    virtual void sendAttachment();
+    void presentOpenWithChoice() override;
+    void sendAttachment() override;
     void didDismissOpenInMenu(DocumentInteractionController* controller) override;
     void willBeginSendingToApplication(DocumentInteractionController* controller,
                                        const QString& application) override;
@@ -106,6 +108,16 @@ public:
     virtual void drawPageNumber(qint64 pageNumber);
     // Interface thread: the progress bar to the fraction.
     void updateProgressBar(float fraction);
+
+    // The delivery's view of the screen.
+    ViewController& deliveryScreen() override { return *this; }
+    ActionSheetDelegate* sheetDelegate() override { return this; }
+    AlertViewDelegate* warningDelegate() override { return this; }
+    MailComposeViewControllerDelegate* mailDelegate() override { return this; }
+    DocumentInteractionControllerDelegate* openInDelegate() override { return this; }
+    std::shared_ptr<TimerDismisser> uploadParent() override { return self(); }
+    bool zipOn() const override;
+    QRectF generateButtonFrame() const override;
 
     // What the export worker reports (interface thread).
     void exportProgressed(float fraction) override;
@@ -151,7 +163,7 @@ public:
     QList<MessageRecord> namesPool() const;
     void setNamesPool(const QList<MessageRecord>& namesPool);
     std::shared_ptr<DocumentInteractionController> ic() const { return ic_; }
-    void setIc(std::shared_ptr<DocumentInteractionController> ic) { ic_ = std::move(ic); }
+    void setIc(std::shared_ptr<DocumentInteractionController> ic) override { ic_ = std::move(ic); }
 
     static QString makeUniqueString();
 
@@ -160,8 +172,8 @@ public:
     qint64 tAlreadyWritten() const;
     qint64 totalMessages() const;
     // The messages the last export drew: the number its delivery sheet reports.
-    qint64 exportedMessages() const { return exportedMessages_; }
-    qint64 generatedPDFs() const;
+    qint64 exportedMessages() const override { return exportedMessages_; }
+    qint64 generatedPDFs() const override;
     QColor iMsgRecColor() const;
     QColor iMsgSentColor() const;
     QColor smsRecColor() const;
