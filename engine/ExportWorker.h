@@ -54,8 +54,8 @@ public:
     // The report text, handed to the interface thread.
     void report(const QString& text);
     // The mixed run's page filler while it writes, for the screen's forwarding operations.
-    MixedPageFiller* mixedFiller() const { return mixedFiller_; }
-    void setMixedFiller(MixedPageFiller* filler) { mixedFiller_ = filler; }
+    MixedPageFiller* mixedFiller() const { return mixedFiller_.load(); }
+    void setMixedFiller(MixedPageFiller* filler) { mixedFiller_.store(filler); }
     // The text of the report before the files are delivered.
     static QString sendingText(qint64 messages);
     // The log line that ends a run: which files were written, and where.
@@ -78,7 +78,7 @@ private:
     ExportSettings settings_;
     std::shared_ptr<ExportJob> job_;
     std::shared_ptr<ExportObserver> observer_;
-    MixedPageFiller* mixedFiller_ = nullptr;
+    std::atomic<MixedPageFiller*> mixedFiller_ = nullptr;
     QDateTime computationStartTime;
     std::atomic<bool> running_ = false;
     // Set by interruptRunning while the run lasts.
