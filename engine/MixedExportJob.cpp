@@ -27,7 +27,6 @@ ExportJob::Outcome MixedExportJob::run(ExportWorker& worker) {
     };
 
     MessageDatabaseReader::Options options;
-    options.run = MessageDatabaseReader::Run::Mixed;
     options.exportImages = settings.exportImages;
     options.dateSelector = settings.dateSelector;
     options.fromDate = settings.fromDate;

@@ -12,7 +12,6 @@ ExportJob::Outcome StreamingExportJob::run(ExportWorker& worker) {
     StreamingExportRun::Request request;
     request.gids = settings.gids;
     request.guids = settings.guids;
-    request.options.run = MessageDatabaseReader::Run::Streaming;
     request.options.exportImages = settings.exportImages;
     request.options.dateSelector = settings.dateSelector;
     request.options.fromDate = settings.fromDate;

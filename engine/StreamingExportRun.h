@@ -19,8 +19,9 @@ class MessagePdfRenderer;
 // list of messages, so its memory does not grow with the export.
 //
 // With look-ahead, a few rows wait in a short queue while their pictures are decoded on another
-// core (fewer when their texts are long, so a huge message is not held beside the next ones); what the reader logs meanwhile is held back with the row and written where it would have
-// been had the row been drawn at once, so the log reads the same either way.
+// core (fewer when their texts are long, so a huge message is not held beside the next ones); what
+// the reader logs meanwhile is held back with the row and written where it would have been had the
+// row been drawn at once, so the log reads the same either way.
 //
 // Drawing goes through a canvas: the renderer with the block styler of the export's source;
 // pages, files and counters live in the renderer.
@@ -47,7 +48,7 @@ public:
 
 private:
     struct QueuedRow {
-        MessageDatabaseReader::MessageRow row;
+        MessageRow row;
         bool sms = true;
         bool queued = false;
         QList<MessageDatabaseReader::Picture> pictures;
@@ -62,7 +63,7 @@ private:
     void drawSeparator(const QString& address);
     void drawPicture(const MessageDatabaseReader::Picture& picture,
                      const PictureDecodeAhead::Ticket& decode, bool oldSchema, bool describe);
-    void rowRead(const MessageDatabaseReader::MessageRow& row, bool sms);
+    void rowRead(const MessageRow& row, bool sms);
     void drawRow(QueuedRow& queued);
     void drawOldest();
 
