@@ -256,7 +256,6 @@ void PdfContext::finishFile(FileWritten written, bool keep) {
     fontUses_.clear();
     fontsByFile_.clear();
     // Memory stays bounded: a file waits here until the one before it is written.
-    finisher_.wait();
     finisher_.post([ending = std::move(ending), written = std::move(written)]() mutable {
         const QString error = ending->write();
         const QString path = ending->path;

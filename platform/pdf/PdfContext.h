@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pdf/PdfJobThread.h"
+#include "platform/foundation/JobQueue.h"
 #include "platform/pdf/PdfTextAlignment.h"
 
 #include <QColor>
@@ -156,8 +156,9 @@ private:
     std::unordered_map<PangoFont*, FontUse> fontUses_;
     std::map<std::pair<int, int>, int> alphaStates_; // (fill, stroke) in thousandths -> index
 
-    PdfJobThread deflater_;
-    PdfJobThread finisher_;
+    JobQueue deflater_;
+    // One file at a time: the next to end waits until the one before it is written.
+    JobQueue finisher_{JobQueue::Pending::Run, 1};
 
     QColor fillColor_ = Qt::black;
     QColor strokeColor_ = Qt::black;
