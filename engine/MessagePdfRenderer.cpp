@@ -4,10 +4,10 @@
 #include "engine/ExportOutputCheck.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/MainQueue.h"
-#include "platform/pdf/ImageResizer.h"
-#include "platform/pdf/JpegCodec.h"
-#include "platform/pdf/PdfFont.h"
-#include "platform/pdf/PdfTextLayout.h"
+#include "platform/image/ImageResizer.h"
+#include "platform/image/JpegCodec.h"
+#include "platform/text/FontCatalog.h"
+#include "platform/text/TextLayout.h"
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
 
@@ -87,14 +87,14 @@ QColor black() {
     return QColor::fromRgbF(0, 0, 0, 1);
 }
 
-PdfTextAlignment alignmentFor(std::int32_t textAlignment) {
+LineAlignment alignmentFor(std::int32_t textAlignment) {
     switch (textAlignment) {
     case 1:
-        return PdfTextAlignment::Center;
+        return LineAlignment::Center;
     case 2:
-        return PdfTextAlignment::Right;
+        return LineAlignment::Right;
     default:
-        return PdfTextAlignment::Left;
+        return LineAlignment::Left;
     }
 }
 
@@ -107,12 +107,12 @@ double floatValue(const QString& text) {
 }
 
 // The height the phone's measuring gives a text: its laid-out height within the measuring box.
-double measuredHeight(const PdfTextLayout& layout) {
+double measuredHeight(const TextLayout& layout) {
     return std::min(layout.size().height(), kMeasureBox.height());
 }
 
 // The lines drawn into a box of that height (lines may overhang it by a rounding error).
-std::size_t linesWithin(const PdfTextLayout& layout, double height) {
+std::size_t linesWithin(const TextLayout& layout, double height) {
     const double room = height + 0.5;
     std::size_t count = 0;
     while (count < layout.lines().size() &&
@@ -296,8 +296,8 @@ float MessagePdfRenderer::drawBlock(const BlockStyle& style, const QString& body
         return kFirstY;
     }
     LaidOutBlock block = layOutBlock(style, body);
-    const PdfTextLayout& headerLayout = *block.headerLayout;
-    const PdfTextLayout& bodyLayout = *block.bodyLayout;
+    const TextLayout& headerLayout = *block.headerLayout;
+    const TextLayout& bodyLayout = *block.bodyLayout;
     const auto headerHeight = static_cast<float>(measuredHeight(headerLayout));
     const auto bodyHeight = static_cast<float>(measuredHeight(bodyLayout));
     double next = y;
@@ -344,7 +344,7 @@ MessagePdfRenderer::LaidOutBlock MessagePdfRenderer::layOutBlock(const BlockStyl
                                                                  const QString& body) {
     keepLayoutsOfThisThread();
     const QFont font = bodyFont();
-    const PdfTextAlignment alignment = alignmentFor(textAlignment_);
+    const LineAlignment alignment = alignmentFor(textAlignment_);
     std::optional<LaidOutBlock> kept = std::exchange(pendingBlock_, std::nullopt);
     if (kept && kept->header == style.header && kept->headerFont == style.headerFont &&
         kept->body == body && kept->bodyFont == font && kept->alignment == alignment) {
@@ -354,8 +354,8 @@ MessagePdfRenderer::LaidOutBlock MessagePdfRenderer::layOutBlock(const BlockStyl
         lastHeader_ = style.header;
         lastHeaderFont_ = style.headerFont;
         lastHeaderLayout_ =
-            std::make_shared<const PdfTextLayout>(style.header, style.headerFont, kColumnWidth,
-                                                  PdfTextAlignment::Left, true, kHeaderLayoutLimit);
+            std::make_shared<const TextLayout>(style.header, style.headerFont, kColumnWidth,
+                                               LineAlignment::Left, true, kHeaderLayoutLimit);
     }
     return LaidOutBlock{style.header,
                         style.headerFont,
@@ -363,8 +363,8 @@ MessagePdfRenderer::LaidOutBlock MessagePdfRenderer::layOutBlock(const BlockStyl
                         font,
                         alignment,
                         lastHeaderLayout_,
-                        std::make_shared<const PdfTextLayout>(body, font, kColumnWidth, alignment,
-                                                              true, kBodyLayoutLimit)};
+                        std::make_shared<const TextLayout>(body, font, kColumnWidth, alignment,
+                                                           true, kBodyLayoutLimit)};
 }
 
 void MessagePdfRenderer::keepForNextPage(LaidOutBlock block) {
@@ -374,15 +374,15 @@ void MessagePdfRenderer::keepForNextPage(LaidOutBlock block) {
 float MessagePdfRenderer::drawAcrossPages(const BlockStyle& style, const QString& body,
                                           double headerHeight, double y, PageBreak pageBreak) {
     const QFont font = bodyFont();
-    const PdfTextAlignment alignment = alignmentFor(textAlignment_);
+    const LineAlignment alignment = alignmentFor(textAlignment_);
     context_.setFillColor(black());
     context_.drawText(style.header, QRectF(kColumnX, y, kColumnWidth, headerHeight),
-                      style.headerFont, PdfTextAlignment::Left);
+                      style.headerFont, LineAlignment::Left);
     y = static_cast<float>(y + headerHeight + kHeaderGap);
 
     // Lines break at word boundaries, and inside a word only when it is wider than the column.
     // The layout holds a page of lines at a time: the next page's come as this one's are drawn.
-    PdfTextLayout layout(body, font, kColumnWidth, alignment, true, kBottomLimit - y);
+    TextLayout layout(body, font, kColumnWidth, alignment, true, kBottomLimit - y);
     while (!layout.lines().empty()) {
         const std::size_t lineCount = layout.lines().size();
         std::size_t count = 0;
@@ -445,18 +445,18 @@ void MessagePdfRenderer::drawPageNumber(qint64 pageNumber) {
     // A page number is one short line in either width, so the drawing layout measures it too.
     constexpr qint64 kKeptPageNumbers = 1000;
     keepLayoutsOfThisThread();
-    std::shared_ptr<const PdfTextLayout> laidOut;
+    std::shared_ptr<const TextLayout> laidOut;
     if (const auto kept = pageNumbers_.find(pageNumber); kept != pageNumbers_.end()) {
         laidOut = kept->second;
     } else {
-        laidOut = std::make_shared<const PdfTextLayout>(QString::number(pageNumber),
-                                                        PdfFont::systemFontOfSize(12), 608,
-                                                        PdfTextAlignment::Center);
+        laidOut = std::make_shared<const TextLayout>(QString::number(pageNumber),
+                                                     FontCatalog::systemFontOfSize(12), 608,
+                                                     LineAlignment::Center);
         if (pageNumber <= kKeptPageNumbers) {
             pageNumbers_.emplace(pageNumber, laidOut);
         }
     }
-    const PdfTextLayout& layout = *laidOut;
+    const TextLayout& layout = *laidOut;
     const double height = std::min(layout.size().height(), kPageHeight);
     context_.drawTextLayout(layout, QPointF(2, kBottomLimit), 0, linesWithin(layout, height));
     VelmoraLogger::log(
@@ -486,14 +486,15 @@ QString MessagePdfRenderer::makeUniqueString() {
 MessagePdfRenderer::BlockStyle MessagePdfRenderer::blockStyle(const QString& dateAndAddress,
                                                               const QString& flag,
                                                               const QString& name, bool mms) const {
-    BlockStyle style{dateAndAddress, PdfFont::fontWithName(QStringLiteral("Helvetica-Oblique"), 10),
+    BlockStyle style{dateAndAddress,
+                     FontCatalog::fontWithName(QStringLiteral("Helvetica-Oblique"), 10),
                      std::nullopt};
     const auto header = [&](const QString& format, const QColor& color) {
         style.header = format.arg(dateAndAddress, name);
         style.bodyColor = color.isValid() ? color : black();
     };
     if (flag == QLatin1String("-1")) {
-        style.headerFont = PdfFont::fontWithName(QStringLiteral("Helvetica-Bold"), 12);
+        style.headerFont = FontCatalog::fontWithName(QStringLiteral("Helvetica-Bold"), 12);
         style.bodyColor = black();
     } else if (flag == QLatin1String("3")) {
         header(mms ? QStringLiteral("SENT %1 TO:%2 - MMS") : QStringLiteral("SENT %1 TO:%2 - SMS"),
@@ -519,18 +520,18 @@ QString MessagePdfRenderer::bodyText(const QString& text, const QString& subject
 }
 
 QFont MessagePdfRenderer::bodyFont() const {
-    return PdfFont::systemFontOfSize(size_);
+    return FontCatalog::systemFontOfSize(size_);
 }
 
-PdfTextAlignment MessagePdfRenderer::bodyAlignment() const {
+LineAlignment MessagePdfRenderer::bodyAlignment() const {
     return alignmentFor(textAlignment_);
 }
 
-double MessagePdfRenderer::heightOf(const PdfTextLayout& layout) {
+double MessagePdfRenderer::heightOf(const TextLayout& layout) {
     return measuredHeight(layout);
 }
 
-void MessagePdfRenderer::drawLaidOut(const PdfTextLayout& layout, double y, double height) {
+void MessagePdfRenderer::drawLaidOut(const TextLayout& layout, double y, double height) {
     context_.drawTextLayout(layout, QPointF(kColumnX, y), 0, linesWithin(layout, height));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/pdf/PdfContext.h"
-#include "platform/pdf/PdfTextAlignment.h"
+#include "platform/text/LineAlignment.h"
 
 #include <QColor>
 #include <QFont>
@@ -28,7 +28,7 @@
 // `textAlignment`; of FasterMessagesViewController `extractionCounter` and `currentPage`; and
 // the open PDF file context. `generatedPDFs` is atomic: the interface thread may read it while
 // the worker writes it.
-class PdfTextLayout;
+class TextLayout;
 
 class MessagePdfRenderer {
 public:
@@ -63,9 +63,9 @@ public:
         QFont headerFont;
         QString body;
         QFont bodyFont;
-        PdfTextAlignment alignment = PdfTextAlignment::Left;
-        std::shared_ptr<const PdfTextLayout> headerLayout;
-        std::shared_ptr<const PdfTextLayout> bodyLayout;
+        LineAlignment alignment = LineAlignment::Left;
+        std::shared_ptr<const TextLayout> headerLayout;
+        std::shared_ptr<const TextLayout> bodyLayout;
     };
 
     MessagePdfRenderer();
@@ -139,12 +139,12 @@ public:
     static QString bodyText(const QString& text, const QString& subject);
     QFont bodyFont() const;
     // The body alignment that `textAlignment` selects.
-    PdfTextAlignment bodyAlignment() const;
+    LineAlignment bodyAlignment() const;
     // The measured height of a text laid out in the column: at most the measuring box's.
-    static double heightOf(const PdfTextLayout& layout);
+    static double heightOf(const TextLayout& layout);
     // The lines of a text laid out in the column that fit into height, the first one's top at
     // y, in the fill colour.
-    void drawLaidOut(const PdfTextLayout& layout, double y, double height);
+    void drawLaidOut(const TextLayout& layout, double y, double height);
     // Counts a drawn block; every 30th hands the progress fraction to the progress handler on
     // the interface thread and waits, every 500th pauses the worker for pauseSeconds.
     void countDrawnBlock(double pauseSeconds = 0.2);
@@ -208,11 +208,11 @@ private:
     std::optional<LaidOutBlock> pendingBlock_;
     std::thread::id layoutsThread_;
     // Page numbers laid out: every file numbers its pages from 1 again.
-    std::unordered_map<qint64, std::shared_ptr<const PdfTextLayout>> pageNumbers_;
+    std::unordered_map<qint64, std::shared_ptr<const TextLayout>> pageNumbers_;
     // The header laid out last: a run of continued parts repeats one header.
     QString lastHeader_;
     QFont lastHeaderFont_;
-    std::shared_ptr<const PdfTextLayout> lastHeaderLayout_;
+    std::shared_ptr<const TextLayout> lastHeaderLayout_;
     std::function<void(float)> progressHandler_;
     std::function<void(const QString&)> fileEndedHandler_;
     QString openPath_;

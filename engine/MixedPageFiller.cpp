@@ -1,7 +1,7 @@
 #include "engine/MixedPageFiller.h"
 
 #include "engine/MessagePdfRenderer.h"
-#include "platform/pdf/PdfTextLayout.h"
+#include "platform/text/TextLayout.h"
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
 
@@ -171,8 +171,8 @@ MixedPageFiller::Outcome MixedPageFiller::drawRecord(Record& record, float& y) {
     const MessagePdfRenderer::BlockStyle style = renderer_.blockStyle(date, flag, name, mms);
     const QString body = MessagePdfRenderer::bodyText(message, subject);
     MessagePdfRenderer::LaidOutBlock block = renderer_.layOutBlock(style, body);
-    const PdfTextLayout& header = *block.headerLayout;
-    const PdfTextLayout& bodyLayout = *block.bodyLayout;
+    const TextLayout& header = *block.headerLayout;
+    const TextLayout& bodyLayout = *block.bodyLayout;
     const auto headerHeight = static_cast<float>(MessagePdfRenderer::heightOf(header));
     const auto bodyHeight = static_cast<float>(MessagePdfRenderer::heightOf(bodyLayout));
     if (y + headerHeight + kHeaderGap + bodyHeight + kBodyGap < MessagePdfRenderer::kBottomLimit) {
@@ -193,8 +193,8 @@ MixedPageFiller::Outcome MixedPageFiller::drawRecord(Record& record, float& y) {
     return outcome;
 }
 
-void MixedPageFiller::drawHeaderAndPart(const PdfTextLayout& header, double headerHeight,
-                                        const PdfTextLayout& part, double partHeight, float& y,
+void MixedPageFiller::drawHeaderAndPart(const TextLayout& header, double headerHeight,
+                                        const TextLayout& part, double partHeight, float& y,
                                         const std::optional<QColor>& bodyColor) {
     renderer_.context().setFillColor(black());
     renderer_.drawLaidOut(header, y, headerHeight);
@@ -228,8 +228,8 @@ MixedPageFiller::Outcome MixedPageFiller::drawPicture(Record& record, float& y) 
 }
 
 MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& body,
-                                                const PdfTextLayout& bodyLayout,
-                                                const PdfTextLayout& header, double headerHeight,
+                                                const TextLayout& bodyLayout,
+                                                const TextLayout& header, double headerHeight,
                                                 const std::optional<QColor>& bodyColor, float& y,
                                                 bool pageEmpty) {
     // The candidate is built word by word, each word after one blank (the first one too), and
@@ -250,7 +250,7 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
     QString whole = QStringLiteral(" ") + body;
     whole.replace(u'\t', u' ');
     const QFont font = renderer_.bodyFont();
-    const PdfTextAlignment alignment = renderer_.bodyAlignment();
+    const LineAlignment alignment = renderer_.bodyAlignment();
     // Without tabs the candidate is the body after one blank; when the body's first line has
     // room for that blank, the candidate breaks into the same lines, so the body's layout
     // serves (its characters one place earlier) and is drawn without the blank.
@@ -261,14 +261,14 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
     const auto fitsIn = [&](double height) {
         return height < room;
     };
-    const auto fittingLines = [&](const PdfTextLayout& laidOut) {
+    const auto fittingLines = [&](const TextLayout& laidOut) {
         std::size_t n = 0;
         while (n < laidOut.lines().size() && fitsIn(laidOut.heightOfLines(0, n + 1))) {
             ++n;
         }
         return n;
     };
-    std::unique_ptr<PdfTextLayout> wholeLayout;
+    std::unique_ptr<TextLayout> wholeLayout;
     qsizetype laidOutSize = body.size();
     if (!bodyLinesServe) {
         // Only the lines that can fit on this page count. By the rule above, the candidate of
@@ -279,11 +279,11 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
         constexpr std::size_t kLinesPast = 3;
         if (bodyLayout.text().size() == body.size() &&
             bodyLayout.lines().size() > bodyFit + kLinesPast) {
-            const PdfTextLayout::Line& past = bodyLayout.lines()[bodyFit + kLinesPast - 1];
+            const TextLayout::Line& past = bodyLayout.lines()[bodyFit + kLinesPast - 1];
             const qsizetype from = past.start + past.length + 1;
             const auto end = std::lower_bound(ends.begin(), ends.end(), from);
             if (end != ends.end() && *end < whole.size()) {
-                auto prefix = std::make_unique<PdfTextLayout>(
+                auto prefix = std::make_unique<TextLayout>(
                     whole.left(*end), font, MessagePdfRenderer::kColumnWidth, alignment);
                 // Its last line may still change with the words after it.
                 if (prefix->text().size() == *end &&
@@ -296,25 +296,24 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
         if (!wholeLayout) {
             laidOutSize = whole.size();
             // Only its first page of lines is looked at.
-            wholeLayout = std::make_unique<PdfTextLayout>(
+            wholeLayout = std::make_unique<TextLayout>(
                 whole, font, MessagePdfRenderer::kColumnWidth, alignment, true,
                 2 * MessagePdfRenderer::kMeasureHeight);
         }
     }
-    const PdfTextLayout& layout = bodyLinesServe ? bodyLayout : *wholeLayout;
+    const TextLayout& layout = bodyLinesServe ? bodyLayout : *wholeLayout;
     const qsizetype shift = bodyLinesServe ? 1 : 0;
 
     // The layout's characters are the text's own unless it dropped carriage returns or put
     // marks for characters no font has; then positions are found by measuring candidates.
     const bool positionsHold = layout.text().size() == laidOutSize;
     const qsizetype words = static_cast<qsizetype>(ends.size()) - 1;
-    std::unique_ptr<PdfTextLayout> own;
+    std::unique_ptr<TextLayout> own;
     const auto measuredFits = [&](const QString& candidate) {
         // Taller than the measuring box is too tall: no need to lay out more.
-        auto measured = std::make_unique<PdfTextLayout>(candidate, font,
-                                                        MessagePdfRenderer::kColumnWidth,
-                                                        alignment, true,
-                                                        MessagePdfRenderer::kMeasureHeight);
+        auto measured =
+            std::make_unique<TextLayout>(candidate, font, MessagePdfRenderer::kColumnWidth,
+                                         alignment, true, MessagePdfRenderer::kMeasureHeight);
         if (!fitsIn(MessagePdfRenderer::heightOf(*measured))) {
             return false;
         }
@@ -335,7 +334,7 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
     }
 
     // The part drawn: the fitting lines themselves when it ends with them, else laid out alone.
-    const PdfTextLayout* part = &layout;
+    const TextLayout* part = &layout;
     std::size_t partLines = lines;
     qsizetype restFrom = 0;
     if (count > 0) {

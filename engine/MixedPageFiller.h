@@ -10,7 +10,7 @@
 #include <optional>
 
 class MessagePdfRenderer;
-class PdfTextLayout;
+class TextLayout;
 
 // Writes the records of a mixed-mode export into numbered PDF files: a page number and the frame
 // on every page, blocks laid out like the streaming run's, but a text that does not fit is split
@@ -62,12 +62,11 @@ private:
     void finishCurrent(std::optional<Record> continuation, bool counted);
     Outcome drawRecord(Record& record, float& y);
     Outcome drawPicture(Record& record, float& y);
-    Outcome split(Record& record, const QString& body, const PdfTextLayout& bodyLayout,
-                  const PdfTextLayout& header, double headerHeight,
+    Outcome split(Record& record, const QString& body, const TextLayout& bodyLayout,
+                  const TextLayout& header, double headerHeight,
                   const std::optional<QColor>& bodyColor, float& y, bool pageEmpty);
-    void drawHeaderAndPart(const PdfTextLayout& header, double headerHeight,
-                           const PdfTextLayout& part, double partHeight, float& y,
-                           const std::optional<QColor>& bodyColor);
+    void drawHeaderAndPart(const TextLayout& header, double headerHeight, const TextLayout& part,
+                           double partHeight, float& y, const std::optional<QColor>& bodyColor);
     static Record continuationOf(const Record& record, const QString& message,
                                  const QString& attachment);
 

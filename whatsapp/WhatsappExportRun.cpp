@@ -3,7 +3,7 @@
 #include "engine/ExportFileNames.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/LoggedValue.h"
-#include "platform/pdf/PdfFont.h"
+#include "platform/text/FontCatalog.h"
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
 #include "whatsapp/WhatsappDatabaseLocator.h"
@@ -41,7 +41,8 @@ MessagePdfRenderer::BlockStyle WhatsappExportRun::blockStyle(const MessagePdfRen
                                                              const QString& flag,
                                                              const QString& name) {
     MessagePdfRenderer::BlockStyle style{
-        dateAndAddress, PdfFont::fontWithName(QStringLiteral("Helvetica-Oblique"), 10), black()};
+        dateAndAddress, FontCatalog::fontWithName(QStringLiteral("Helvetica-Oblique"), 10),
+        black()};
     const auto colorOrBlack = [](const QColor& color) {
         return color.isValid() ? color : black();
     };
@@ -52,7 +53,7 @@ MessagePdfRenderer::BlockStyle WhatsappExportRun::blockStyle(const MessagePdfRen
         style.header = QStringLiteral("RECEIVED %1 FROM:%2 - Whatsapp").arg(dateAndAddress, name);
         style.bodyColor = colorOrBlack(renderer.smsRecColor());
     } else if (flag == QLatin1String("-1")) {
-        style.headerFont = PdfFont::fontWithName(QStringLiteral("Helvetica-Bold"), 12);
+        style.headerFont = FontCatalog::fontWithName(QStringLiteral("Helvetica-Bold"), 12);
     }
     return style;
 }

@@ -1,13 +1,13 @@
 #include "platform/pdf/PdfContext.h"
 
 #include "platform/foundation/UnfinishedFiles.h"
-#include "platform/pdf/JpegHeader.h"
+#include "platform/image/JpegHeader.h"
 #include "platform/pdf/PdfContentStream.h"
 #include "platform/pdf/PdfEmbeddedFont.h"
-#include "platform/pdf/PdfGlyphRun.h"
 #include "platform/pdf/PdfGlyphRunWriter.h"
 #include "platform/pdf/PdfObjectWriter.h"
-#include "platform/pdf/PdfTextLayout.h"
+#include "platform/text/GlyphRun.h"
+#include "platform/text/TextLayout.h"
 
 #include <QFile>
 #include <QPainterPath>
@@ -443,13 +443,13 @@ void PdfContext::fillAndStrokePath(const QPainterPath& path) {
 }
 
 void PdfContext::drawText(const QString& text, const QRectF& rect, const QFont& font,
-                          PdfTextAlignment alignment) {
+                          LineAlignment alignment) {
     if (!pageOpen_) {
         return;
     }
     // Lines may overhang the box by a rounding error of the measured height.
     const qreal room = rect.height() + 0.5;
-    const PdfTextLayout layout(text, font, rect.width(), alignment, true, room);
+    const TextLayout layout(text, font, rect.width(), alignment, true, room);
     std::size_t count = 0;
     while (count < layout.lines().size() &&
            layout.lines()[count].top + layout.lines()[count].height <= room) {
@@ -497,8 +497,8 @@ const PdfContext::FontUse& PdfContext::fontFor(const std::shared_ptr<PangoFont>&
     return fontUses_.emplace(font.get(), use).first->second;
 }
 
-void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topLeft,
-                                std::size_t first, std::size_t count) {
+void PdfContext::drawTextLayout(const TextLayout& layout, const QPointF& topLeft, std::size_t first,
+                                std::size_t count) {
     if (!pageOpen_ || first >= layout.lines().size()) {
         return;
     }
@@ -508,7 +508,7 @@ void PdfContext::drawTextLayout(const PdfTextLayout& layout, const QPointF& topL
     for (std::size_t i = first; i < first + count && i < layout.lines().size(); ++i) {
         const qreal x = topLeft.x() + layout.lineX(i);
         const qreal y = originY + layout.lines()[i].top + layout.baseline();
-        for (const PdfGlyphRun& run : layout.runs(i)) {
+        for (const GlyphRun& run : layout.runs(i)) {
             if (run.glyphs.empty() || !run.font) {
                 continue;
             }

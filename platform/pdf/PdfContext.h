@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/JobQueue.h"
-#include "platform/pdf/PdfTextAlignment.h"
+#include "platform/text/LineAlignment.h"
 
 #include <QColor>
 #include <QFont>
@@ -22,8 +22,8 @@ class PdfContentStream;
 class PdfEmbeddedFont;
 class PdfGlyphRunWriter;
 class PdfObjectWriter;
-class PdfTextLayout;
-struct PdfGlyphRun;
+class TextLayout;
+struct GlyphRun;
 using PangoFont = struct _PangoFont;
 
 // A PDF file being written, one page at a time: the phone's PDF graphics context. Units are PDF
@@ -85,10 +85,10 @@ public:
     // Wrapped text in the fill colour; lines that do not fit into the rectangle's height are not
     // drawn.
     void drawText(const QString& text, const QRectF& rect, const QFont& font,
-                  PdfTextAlignment alignment = PdfTextAlignment::Left);
+                  LineAlignment alignment = LineAlignment::Left);
     // Lines [first, first + count) of a laid-out text in the fill colour, the first one's top at
     // topLeft.y(); for text that continues on later pages.
-    void drawTextLayout(const PdfTextLayout& layout, const QPointF& topLeft, std::size_t first,
+    void drawTextLayout(const TextLayout& layout, const QPointF& topLeft, std::size_t first,
                         std::size_t count);
     void drawImage(const QImage& image, const QRectF& rect);
     // A JPEG picture placed as its own data (no second compression); decoded is the same

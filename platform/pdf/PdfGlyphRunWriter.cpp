@@ -2,7 +2,7 @@
 
 #include "platform/pdf/PdfContentStream.h"
 #include "platform/pdf/PdfEmbeddedFont.h"
-#include "platform/pdf/PdfGlyphRun.h"
+#include "platform/text/GlyphRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,13 +95,13 @@ QByteArray entryFor(QByteArray text) {
 }
 } // namespace
 
-void PdfGlyphRunWriter::collectClusters(const PdfGlyphRun& run) {
+void PdfGlyphRunWriter::collectClusters(const GlyphRun& run) {
     clusters_.clear();
     const auto count = static_cast<int>(run.glyphs.size());
     int glyph = run.rightToLeft ? count : 0;
     int byte = 0;
     int pendingFrom = -1; // characters before the first glyph
-    for (const PdfGlyphRun::Cluster& c : run.clusters) {
+    for (const GlyphRun::Cluster& c : run.clusters) {
         const int from = byte;
         byte += c.bytes;
         if (c.glyphs == 0) {
@@ -131,10 +131,9 @@ void PdfGlyphRunWriter::collectClusters(const PdfGlyphRun& run) {
         // and tones) would read as a letter of its own after the next one: it reads with its
         // letter. Marks moved back over their letter read with it already.
         const bool trailingMark =
-            !run.rightToLeft && std::all_of(run.glyphs.begin() + begin, run.glyphs.begin() + end,
-                                            [](const PdfGlyphRun::Glyph& g) {
-                                                return g.advance == 0 && g.xOffset >= 0;
-                                            });
+            !run.rightToLeft &&
+            std::all_of(run.glyphs.begin() + begin, run.glyphs.begin() + end,
+                        [](const GlyphRun::Glyph& g) { return g.advance == 0 && g.xOffset >= 0; });
         if (trailingMark && !clusters_.empty()) {
             ClusterSpan& before = clusters_.back();
             if (before.firstGlyph + before.glyphCount == begin &&
@@ -148,7 +147,7 @@ void PdfGlyphRunWriter::collectClusters(const PdfGlyphRun& run) {
     }
 }
 
-void PdfGlyphRunWriter::assignTexts(const ClusterSpan& cluster, const PdfGlyphRun& run) {
+void PdfGlyphRunWriter::assignTexts(const ClusterSpan& cluster, const GlyphRun& run) {
     parts_.clear();
     for (int k = 0; k < cluster.glyphCount; ++k) {
         parts_.push_back({static_cast<std::size_t>(cluster.firstGlyph + k), QByteArray(), -1});
@@ -194,7 +193,7 @@ void PdfGlyphRunWriter::assignTexts(const ClusterSpan& cluster, const PdfGlyphRu
     }
 }
 
-void PdfGlyphRunWriter::writeSingle(const ClusterSpan& cluster, const PdfGlyphRun& run) {
+void PdfGlyphRunWriter::writeSingle(const ClusterSpan& cluster, const GlyphRun& run) {
     const auto index = static_cast<std::size_t>(cluster.firstGlyph);
     const unsigned int glyph = placed_[index].glyph;
     const QByteArrayView stands(run.text.constData() + cluster.textFrom, cluster.textLength);
@@ -213,7 +212,7 @@ void PdfGlyphRunWriter::writeSingle(const ClusterSpan& cluster, const PdfGlyphRu
     }
 }
 
-void PdfGlyphRunWriter::writeSeveral(const ClusterSpan& cluster, const PdfGlyphRun& run) {
+void PdfGlyphRunWriter::writeSeveral(const ClusterSpan& cluster, const GlyphRun& run) {
     assignTexts(cluster, run);
     // Glyphs that each stand for their own characters go in the characters' order, so readers
     // that read glyphs one by one read the letters in order too; unless that order goes back on
@@ -268,7 +267,7 @@ void PdfGlyphRunWriter::showMarked(const std::vector<std::size_t>& glyphs, QByte
     out_.op("EMC");
 }
 
-void PdfGlyphRunWriter::write(const PdfGlyphRun& run, PdfEmbeddedFont& font, qreal size) {
+void PdfGlyphRunWriter::write(const GlyphRun& run, PdfEmbeddedFont& font, qreal size) {
     font_ = &font;
     size_ = size;
     position_ = 0;
@@ -282,7 +281,7 @@ void PdfGlyphRunWriter::write(const PdfGlyphRun& run, PdfEmbeddedFont& font, qre
     placed_.resize(run.glyphs.size());
     qreal pen = 0;
     for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-        const PdfGlyphRun::Glyph& g = run.glyphs[i];
+        const GlyphRun::Glyph& g = run.glyphs[i];
         placed_[i] = {g.id, pen + g.xOffset, -g.yOffset, g.advance};
         pen += g.advance;
     }

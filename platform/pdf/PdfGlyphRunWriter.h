@@ -6,7 +6,7 @@
 
 class PdfContentStream;
 class PdfEmbeddedFont;
-struct PdfGlyphRun;
+struct GlyphRun;
 
 // Writes shaped runs as text show operators, with glyph positions carried in the operator's
 // array. Glyphs are written in reading order, so a right-to-left run reads back in its writer's
@@ -20,7 +20,7 @@ public:
     explicit PdfGlyphRunWriter(PdfContentStream& out) : out_(out) {}
 
     // Writes run in font at size; the text matrix is already at the run's first pen position.
-    void write(const PdfGlyphRun& run, PdfEmbeddedFont& font, qreal size);
+    void write(const GlyphRun& run, PdfEmbeddedFont& font, qreal size);
 
 private:
     struct Placed {
@@ -44,13 +44,13 @@ private:
         int order = -1;        // the first of its characters in the run's text, -1 when none
     };
 
-    void collectClusters(const PdfGlyphRun& run);
+    void collectClusters(const GlyphRun& run);
     // Gives each glyph of the cluster its text: its own character where it is the character
     // map's glyph of one, the cluster's other visible characters where one glyph is left for
     // them. A glyph that already has a text keeps it.
-    void assignTexts(const ClusterSpan& cluster, const PdfGlyphRun& run);
-    void writeSingle(const ClusterSpan& cluster, const PdfGlyphRun& run);
-    void writeSeveral(const ClusterSpan& cluster, const PdfGlyphRun& run);
+    void assignTexts(const ClusterSpan& cluster, const GlyphRun& run);
+    void writeSingle(const ClusterSpan& cluster, const GlyphRun& run);
+    void writeSeveral(const ClusterSpan& cluster, const GlyphRun& run);
     // Shows the glyphs (indices into placed_) marked with the text a reader copies in place of
     // theirs.
     void showMarked(const std::vector<std::size_t>& glyphs, QByteArrayView text);

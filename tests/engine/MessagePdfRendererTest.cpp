@@ -2,8 +2,8 @@
 
 #include "engine/ExportFileNames.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/pdf/PdfFont.h"
-#include "platform/pdf/PdfTextLayout.h"
+#include "platform/text/FontCatalog.h"
+#include "platform/text/TextLayout.h"
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
 #include "tests/common/PdfText.h"
@@ -73,7 +73,7 @@ QString words(int count, const QString& stem = QStringLiteral("word")) {
 
 // Heights as the renderer measures them.
 double measured(const QString& text, const QFont& font) {
-    return PdfTextLayout::sizeWithFont(text, font, QSizeF(606, 786)).height();
+    return TextLayout::sizeWithFont(text, font, QSizeF(606, 786)).height();
 }
 
 } // namespace
@@ -118,7 +118,7 @@ TEST_F(MessagePdfRendererTest, FullLinesOfABodyEndInsideThePageFrame) {
     // the frame's stroke (609.5 to 610.5).
     const QFont font = renderer.bodyFont();
     const auto width = [&](const QString& text) {
-        return PdfTextLayout(text, font, 10000).lines().at(0).width;
+        return TextLayout(text, font, 10000).lines().at(0).width;
     };
     QString wide;
     for (int m = 0; m < 52 && wide.isEmpty(); ++m) {
@@ -223,7 +223,7 @@ TEST_F(MessagePdfRendererTest, BodiesAreDrawnInTheColourOfTheirDirection) {
 }
 
 TEST_F(MessagePdfRendererTest, BlockContractAtThePageFoot) {
-    const QFont header = PdfFont::fontWithName(QStringLiteral("Helvetica-Oblique"), 10);
+    const QFont header = FontCatalog::fontWithName(QStringLiteral("Helvetica-Oblique"), 10);
     const double room = measured(QStringLiteral("RECEIVED d FROM:Anna - SMS"), header) + 1 +
                         measured(QStringLiteral("text"), renderer.bodyFont()) + 4;
     struct Case {

@@ -2,7 +2,7 @@
 
 #include "engine/MessagePdfRenderer.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/pdf/PdfTextLayout.h"
+#include "platform/text/TextLayout.h"
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
 #include "tests/common/PdfText.h"
@@ -278,8 +278,8 @@ TEST_F(MixedPageFillerTest, BodyWhoseWordsFitWithSingleBlanksIsFinishedWithoutCo
     }
     const QString tabbed = words.join(u'\t');
     const QFont font = renderer.bodyFont();
-    const double withTabs = PdfTextLayout(tabbed, font, 606).size().height();
-    const double withBlanks = PdfTextLayout(u' ' + words.join(u' '), font, 606).size().height();
+    const double withTabs = TextLayout(tabbed, font, 606).size().height();
+    const double withBlanks = TextLayout(u' ' + words.join(u' '), font, 606).size().height();
     ASSERT_GT(withTabs, withBlanks + 60);
     // A first block that leaves room between the two heights.
     const double room = (withTabs + withBlanks) / 2;

@@ -1,6 +1,6 @@
 #include "platform/pdf/PdfContext.h"
-#include "platform/pdf/PdfFont.h"
-#include "platform/pdf/PdfTextLayout.h"
+#include "platform/text/FontCatalog.h"
+#include "platform/text/TextLayout.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/PdfText.h"
 #include "tests/common/TestSandbox.h"
@@ -20,7 +20,7 @@
 // The file the context writes, read back as a viewer and a text extractor see it.
 namespace {
 QFont body() {
-    return PdfFont::systemFontOfSize(14);
+    return FontCatalog::systemFontOfSize(14);
 }
 
 // Every deflated stream of the file, inflated and joined.
@@ -303,12 +303,11 @@ TEST_F(PdfContextWriting, AFileAppearsUnderItsNameOnlyOnceWrittenWhole) {
 
 TEST_F(PdfContextWriting, TextLaidOutOnAnotherThreadSharesTheFontFileWithThisThreads) {
     // Each thread lays text out with fonts of its own; the file embeds each font file once.
-    std::unique_ptr<PdfTextLayout> elsewhere;
+    std::unique_ptr<TextLayout> elsewhere;
     std::thread([&] {
-        elsewhere =
-            std::make_unique<PdfTextLayout>(QStringLiteral("laid out elsewhere"), body(), 600);
+        elsewhere = std::make_unique<TextLayout>(QStringLiteral("laid out elsewhere"), body(), 600);
     }).join();
-    const PdfTextLayout here(QStringLiteral("laid out here"), body(), 600);
+    const TextLayout here(QStringLiteral("laid out here"), body(), 600);
     const QString file = path("threads.pdf");
     ASSERT_TRUE(context.begin(file));
     context.beginPage();

@@ -1,5 +1,5 @@
 #include "platform/pdf/PdfContext.h"
-#include "platform/pdf/PdfFont.h"
+#include "platform/text/FontCatalog.h"
 #include "tests/common/PdfText.h"
 #include "tests/common/TestSandbox.h"
 
@@ -65,7 +65,7 @@ TEST(PdfTextReaders, EveryReaderReadsTheTypedTextBack) {
     context.beginPage();
     qreal y = 40;
     for (const Case& c : cases) {
-        context.drawText(c.text, QRectF(6, y, 600, 30), PdfFont::systemFontOfSize(14));
+        context.drawText(c.text, QRectF(6, y, 600, 30), FontCatalog::systemFontOfSize(14));
         y += 30;
     }
     ASSERT_TRUE(context.end());

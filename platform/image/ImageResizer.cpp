@@ -1,4 +1,4 @@
-#include "platform/pdf/ImageResizer.h"
+#include "platform/image/ImageResizer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/pdf/PdfFontMap.h"
+#include "platform/text/FontMap.h"
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
@@ -65,12 +65,12 @@ private:
 };
 } // namespace
 
-PangoContext* PdfFontMap::context() {
+PangoContext* FontMap::context() {
     thread_local ThreadContext context;
     return context.context();
 }
 
-PangoFontDescription* PdfFontMap::description(const QFont& font) {
+PangoFontDescription* FontMap::description(const QFont& font) {
     PangoFontDescription* description = pango_font_description_new();
     const QByteArray family = font.family().toUtf8();
     pango_font_description_set_family(description, family.constData());
@@ -84,7 +84,7 @@ PangoFontDescription* PdfFontMap::description(const QFont& font) {
     return description;
 }
 
-std::shared_ptr<PangoFont> PdfFontMap::sharedFont(PangoFont* font) {
+std::shared_ptr<PangoFont> FontMap::sharedFont(PangoFont* font) {
     thread_local std::unordered_map<PangoFont*, std::shared_ptr<PangoFont>> fonts;
     auto& shared = fonts[font];
     if (!shared) {

@@ -6,7 +6,7 @@
 // Fonts for PDF pages, looked up by their PostScript-style names. "Helvetica", "Helvetica-Bold",
 // "Helvetica-Oblique" and "Helvetica-BoldOblique" resolve through fontconfig to the metric clone
 // installed on the machine (Nimbus Sans); any other name is taken as a family name.
-class PdfFont {
+class FontCatalog {
 public:
     // The family the phone's system font stands for on PDF pages.
     static QString systemFontFamily();

@@ -1,4 +1,4 @@
-#include "platform/pdf/PdfSimpleBreaks.h"
+#include "platform/text/SimpleLineBreaks.h"
 
 #include <array>
 #include <vector>
@@ -119,7 +119,7 @@ bool classify(const char* p, Character& character) {
 }
 } // namespace
 
-bool PdfSimpleBreaks::applies(const char* text, int length) {
+bool SimpleLineBreaks::applies(const char* text, int length) {
     Character character{};
     for (const char* p = text; p < text + length;) {
         const auto c = static_cast<unsigned char>(*p);
@@ -138,7 +138,7 @@ bool PdfSimpleBreaks::applies(const char* text, int length) {
     return true;
 }
 
-void PdfSimpleBreaks::compute(const char* text, int length, PangoLogAttr* attrs) {
+void SimpleLineBreaks::compute(const char* text, int length, PangoLogAttr* attrs) {
     const PangoLogAttr before = attrs[0];
     // The paragraph's characters, then the paragraph separator Pango's own breaking assumes past
     // the end, then nothing.

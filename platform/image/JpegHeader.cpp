@@ -1,4 +1,4 @@
-#include "platform/pdf/JpegHeader.h"
+#include "platform/image/JpegHeader.h"
 
 JpegHeader JpegHeader::read(const QByteArray& data) {
     JpegHeader header;

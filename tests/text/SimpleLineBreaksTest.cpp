@@ -1,4 +1,4 @@
-#include "platform/pdf/PdfSimpleBreaks.h"
+#include "platform/text/SimpleLineBreaks.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ bool sameAsPango(const std::string& text) {
     std::vector<PangoLogAttr> pango(static_cast<std::size_t>(chars) + 1);
     std::vector<PangoLogAttr> ours(pango.size());
     pango_default_break(text.c_str(), length, nullptr, pango.data(), chars + 1);
-    PdfSimpleBreaks::compute(text.c_str(), length, ours.data());
+    SimpleLineBreaks::compute(text.c_str(), length, ours.data());
     // Next to ideographs, kana and emoji the hyphen flag must be exact: a needless one would
     // send every wrapped line of such text to the full layout.
     std::vector<bool> wide(static_cast<std::size_t>(chars) + 1);
@@ -47,7 +47,7 @@ bool sameAsPango(const std::string& text) {
 // class such text has, and many longer texts (numbers with signs, brackets and separators,
 // quotes, runs of blanks, accented, Greek and Cyrillic letters), with and without the
 // paragraph's line break: the same opportunities as Pango's own breaking.
-TEST(PdfSimpleBreaks, GivesPangosBreakOpportunitiesForSimpleParagraphs) {
+TEST(SimpleLineBreaks, GivesPangosBreakOpportunitiesForSimpleParagraphs) {
     std::vector<std::string> printable;
     for (char c = 0x20; c < 0x7F; ++c) {
         printable.emplace_back(1, c);
@@ -98,7 +98,7 @@ TEST(PdfSimpleBreaks, GivesPangosBreakOpportunitiesForSimpleParagraphs) {
 // Ideographs, kana, East Asian punctuation, full-width signs and emoji next to each other and to
 // the classes above: pairs of all of them, triples of one of each line breaking class, and long
 // random texts mixing Chinese, Japanese and Latin words with emoji.
-TEST(PdfSimpleBreaks, GivesPangosBreakOpportunitiesWithIdeographsKanaAndEmoji) {
+TEST(SimpleLineBreaks, GivesPangosBreakOpportunitiesWithIdeographsKanaAndEmoji) {
     std::vector<std::string> wide;
     for (gunichar c :
          {0x3001u,  0x3002u,  0x300Cu,  0x300Du,  0x3010u,  0x3011u,  0x301Cu, 0x3041u, 0x3042u,
@@ -121,7 +121,7 @@ TEST(PdfSimpleBreaks, GivesPangosBreakOpportunitiesWithIdeographsKanaAndEmoji) {
     all.insert(all.end(), others.begin(), others.end());
     for (const std::string& end : {std::string(), std::string("\n")}) {
         for (const std::string& a : wide) {
-            ASSERT_TRUE(PdfSimpleBreaks::applies(a.c_str(), static_cast<int>(a.size())));
+            ASSERT_TRUE(SimpleLineBreaks::applies(a.c_str(), static_cast<int>(a.size())));
             for (const std::string& b : all) {
                 ASSERT_TRUE(sameAsPango(a + b + end));
                 ASSERT_TRUE(sameAsPango(b + a + end));
@@ -155,12 +155,12 @@ TEST(PdfSimpleBreaks, GivesPangosBreakOpportunitiesWithIdeographsKanaAndEmoji) {
         if (random() % 4 == 0) {
             text += '\n';
         }
-        ASSERT_TRUE(PdfSimpleBreaks::applies(text.c_str(), static_cast<int>(text.size())));
+        ASSERT_TRUE(SimpleLineBreaks::applies(text.c_str(), static_cast<int>(text.size())));
         ASSERT_TRUE(sameAsPango(text));
     }
 }
 
-TEST(PdfSimpleBreaks, AppliesToPrintableAsciiAndLettersWithAtMostAClosingLineBreak) {
+TEST(SimpleLineBreaks, AppliesToPrintableAsciiAndLettersWithAtMostAClosingLineBreak) {
     struct Case {
         const char* text;
         bool applies;
@@ -182,7 +182,7 @@ TEST(PdfSimpleBreaks, AppliesToPrintableAsciiAndLettersWithAtMostAClosingLineBre
           Case{"\xf0\x9f\x87\xaf\xf0\x9f\x87\xb5", false},
           // an ideographic space, a full-width letter
           Case{"\xe3\x80\x80", false}, Case{"\xef\xbc\xa1", false}}) {
-        EXPECT_EQ(PdfSimpleBreaks::applies(c.text, static_cast<int>(strlen(c.text))), c.applies)
+        EXPECT_EQ(SimpleLineBreaks::applies(c.text, static_cast<int>(strlen(c.text))), c.applies)
             << c.text;
     }
 }

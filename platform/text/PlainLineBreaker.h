@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pdf/PdfLaidOutLine.h"
+#include "platform/text/LaidOutLine.h"
 
 #include <QByteArray>
 #include <memory>
@@ -16,12 +16,12 @@
 // are filled by the layout's own rule over Pango's break opportunities. Gives nothing for other
 // text, and where a line would break inside a word (Pango may add a hyphen there): such text
 // needs the full layout.
-class PdfPlainLineBreaker {
+class PlainLineBreaker {
 public:
     // `width` in Pango units; `features` are the font features the layout applies to all text.
-    static std::optional<std::vector<PdfLaidOutLine>> layOut(const QByteArray& utf8,
-                                                             const PangoFontDescription* font,
-                                                             int width, PangoAttrList* features);
+    static std::optional<std::vector<LaidOutLine>> layOut(const QByteArray& utf8,
+                                                          const PangoFontDescription* font,
+                                                          int width, PangoAttrList* features);
 
 private:
     // Characters [start, end) of items_[item].
@@ -41,10 +41,10 @@ private:
         PangoItem* owned = nullptr;
     };
 
-    PdfPlainLineBreaker(const QByteArray& utf8, int width);
-    ~PdfPlainLineBreaker();
-    PdfPlainLineBreaker(const PdfPlainLineBreaker&) = delete;
-    PdfPlainLineBreaker& operator=(const PdfPlainLineBreaker&) = delete;
+    PlainLineBreaker(const QByteArray& utf8, int width);
+    ~PlainLineBreaker();
+    PlainLineBreaker(const PlainLineBreaker&) = delete;
+    PlainLineBreaker& operator=(const PlainLineBreaker&) = delete;
 
     bool layOutText(const PangoFontDescription* font, PangoAttrList* features);
     bool scan();
@@ -90,5 +90,5 @@ private:
     std::vector<Item> items_;
     PangoAttrList* itemizeAttributes_ = nullptr;
     std::vector<std::shared_ptr<PangoFont>> fonts_; // by item
-    std::vector<PdfLaidOutLine> lines_;
+    std::vector<LaidOutLine> lines_;
 };

@@ -1,4 +1,4 @@
-#include "platform/pdf/JpegCodec.h"
+#include "platform/image/JpegCodec.h"
 
 #include <QBuffer>
 #include <QImageWriter>

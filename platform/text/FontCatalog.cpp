@@ -1,4 +1,4 @@
-#include "platform/pdf/PdfFont.h"
+#include "platform/text/FontCatalog.h"
 
 namespace {
 QFont makeFont(const QString& family, qreal pointSize, bool bold, bool italic) {
@@ -17,11 +17,11 @@ QFont makeFont(const QString& family, qreal pointSize, bool bold, bool italic) {
 }
 } // namespace
 
-QString PdfFont::systemFontFamily() {
+QString FontCatalog::systemFontFamily() {
     return QStringLiteral("Helvetica");
 }
 
-QFont PdfFont::fontWithName(const QString& name, qreal pointSize) {
+QFont FontCatalog::fontWithName(const QString& name, qreal pointSize) {
     const qsizetype dash = name.indexOf(u'-');
     const QString family = dash < 0 ? name : name.left(dash);
     const QString style = dash < 0 ? QString() : name.mid(dash + 1);
@@ -34,6 +34,6 @@ QFont PdfFont::fontWithName(const QString& name, qreal pointSize) {
     return makeFont(family, pointSize, bold, italic);
 }
 
-QFont PdfFont::systemFontOfSize(qreal pointSize) {
+QFont FontCatalog::systemFontOfSize(qreal pointSize) {
     return makeFont(systemFontFamily(), pointSize, false, false);
 }

@@ -1,9 +1,9 @@
-#include "platform/pdf/PdfPlainLineBreaker.h"
+#include "platform/text/PlainLineBreaker.h"
 
-#include "platform/pdf/PdfCachedItem.h"
-#include "platform/pdf/PdfFontMap.h"
-#include "platform/pdf/PdfGlyphCache.h"
-#include "platform/pdf/PdfSimpleBreaks.h"
+#include "platform/text/CachedTextItem.h"
+#include "platform/text/FontMap.h"
+#include "platform/text/GlyphCache.h"
+#include "platform/text/SimpleLineBreaks.h"
 
 #include <algorithm>
 #include <functional>
@@ -62,7 +62,7 @@ int safeDistance(const PangoAnalysis& analysis) {
     if (found != byLanguage.end()) {
         return found->second;
     }
-    PdfFontMap::sharedFont(analysis.font); // the key's address stays the font's
+    FontMap::sharedFont(analysis.font); // the key's address stays the font's
     PangoFontMetrics* metrics = pango_font_get_metrics(analysis.font, analysis.language);
     const int distance = pango_font_metrics_get_approximate_char_width(metrics) * 3;
     pango_font_metrics_unref(metrics);
@@ -130,7 +130,7 @@ bool plainEmoji(gunichar c) {
 
 } // namespace
 
-bool PdfPlainLineBreaker::scan() {
+bool PlainLineBreaker::scan() {
     bytes_.reserve(static_cast<std::size_t>(length_) + 1);
     characters_.reserve(static_cast<std::size_t>(length_));
     for (const char* p = text_; p < text_ + length_; p = g_utf8_next_char(p)) {
@@ -154,7 +154,7 @@ bool PdfPlainLineBreaker::scan() {
 // Most paragraphs are text in one script and the description's first font, now and then with
 // emoji between words: their items are made from cached ones instead of running the itemizer,
 // one for each run of text or emoji, as the itemizer splits them.
-bool PdfPlainLineBreaker::cachedItems(int startChar, int endChar) {
+bool PlainLineBreaker::cachedItems(int startChar, int endChar) {
     if (startChar == endChar) {
         return false;
     }
@@ -183,8 +183,9 @@ bool PdfPlainLineBreaker::cachedItems(int startChar, int endChar) {
         script != G_UNICODE_SCRIPT_GREEK && script != G_UNICODE_SCRIPT_CYRILLIC) {
         return false;
     }
-    PdfCachedItem& text = PdfCachedItem::of(font_, script, false, features_);
-    PdfCachedItem* emoji = anyEmoji ? &PdfCachedItem::of(font_, script, true, features_) : nullptr;
+    CachedTextItem& text = CachedTextItem::of(font_, script, false, features_);
+    CachedTextItem* emoji =
+        anyEmoji ? &CachedTextItem::of(font_, script, true, features_) : nullptr;
     if (!text.usable() || (emoji && !emoji->usable())) {
         return false;
     }
@@ -218,7 +219,7 @@ bool PdfPlainLineBreaker::cachedItems(int startChar, int endChar) {
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const int from = runs[r].first;
         const int to = r + 1 < runs.size() ? runs[r + 1].first : endChar;
-        const PdfCachedItem& cached = runs[r].second ? *emoji : text;
+        const CachedTextItem& cached = runs[r].second ? *emoji : text;
         items_.push_back(
             Item{cached.analysis(), bytes_[from], bytes_[to] - bytes_[from], to - from, nullptr});
     }
@@ -272,7 +273,7 @@ const char* letterOf(int script) {
 // starts; emoji runs end at the first character that is not one. Within a run, an item goes
 // on while its characters' font does; blanks take the font of the item they are in, or of the
 // next character, or at the run's end, the font the run has for a blank.
-bool PdfPlainLineBreaker::wideItems(int startChar, int endChar) {
+bool PlainLineBreaker::wideItems(int startChar, int endChar) {
     auto scriptOf = [](gunichar c) {
         if (c < 0x80) {
             return g_ascii_isalpha(static_cast<char>(c)) ? G_UNICODE_SCRIPT_LATIN
@@ -308,21 +309,21 @@ bool PdfPlainLineBreaker::wideItems(int startChar, int endChar) {
     }
 
     // The fonts of each kind of run, looked up once for the paragraph.
-    std::vector<std::tuple<int, bool, PdfCachedItem::Fonts*>> fonts;
-    auto fontsFor = [&](int script, bool emoji) -> PdfCachedItem::Fonts& {
+    std::vector<std::tuple<int, bool, CachedTextItem::Fonts*>> fonts;
+    auto fontsFor = [&](int script, bool emoji) -> CachedTextItem::Fonts& {
         for (const auto& [s, e, f] : fonts) {
             if (s == script && e == emoji) {
                 return *f;
             }
         }
-        fonts.emplace_back(script, emoji, &PdfCachedItem::fontsFor(font_, script, emoji));
+        fonts.emplace_back(script, emoji, &CachedTextItem::fontsFor(font_, script, emoji));
         return *std::get<2>(fonts.back());
     };
     struct Pending {
         int start;
         int script;
         bool emoji;
-        PdfCachedItem::Choice font;
+        CachedTextItem::Choice font;
         gunichar sample; // a character of the item in its font
         int firstSpace;  // where the blanks the item ends with start, or -1
     };
@@ -333,11 +334,11 @@ bool PdfPlainLineBreaker::wideItems(int startChar, int endChar) {
             char buffer[8] = {};
             sample.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(item.sample, buffer)));
         } else {
-            font = PdfCachedItem::fontFor(fontsFor(item.script, false), ' ').font;
+            font = CachedTextItem::fontFor(fontsFor(item.script, false), ' ').font;
             sample += "\U0001F600 ";
         }
-        PdfCachedItem* cached =
-            font ? PdfCachedItem::withFont(font_, item.script, item.emoji, font, sample, features_)
+        CachedTextItem* cached =
+            font ? CachedTextItem::withFont(font_, item.script, item.emoji, font, sample, features_)
                  : nullptr;
         if (!cached) {
             return false;
@@ -360,9 +361,9 @@ bool PdfPlainLineBreaker::wideItems(int startChar, int endChar) {
         const bool newScript = own != G_UNICODE_SCRIPT_COMMON && own != script;
         script = newScript ? own : script;
         const bool space = c == ' ' || (c >= 0x80 && takesNeighbourFont(c));
-        PdfCachedItem::Choice font{nullptr, 0xFFFF};
+        CachedTextItem::Choice font{nullptr, 0xFFFF};
         if (!space) {
-            font = PdfCachedItem::fontFor(fontsFor(script, emoji), c);
+            font = CachedTextItem::fontFor(fontsFor(script, emoji), c);
             if (!font.font) {
                 return fail();
             }
@@ -400,7 +401,7 @@ bool PdfPlainLineBreaker::wideItems(int startChar, int endChar) {
     return true;
 }
 
-bool PdfPlainLineBreaker::layOutText(const PangoFontDescription* font, PangoAttrList* features) {
+bool PlainLineBreaker::layOutText(const PangoFontDescription* font, PangoAttrList* features) {
     if (!scan()) {
         return false;
     }
@@ -425,16 +426,16 @@ bool PdfPlainLineBreaker::layOutText(const PangoFontDescription* font, PangoAttr
     }
 }
 
-bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
-                                          PangoAttrList* features) {
+bool PlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimiter, int startChar,
+                                       PangoAttrList* features) {
     const std::size_t firstItem = items_.size();
     bool applyFeatures = false;
     const int endChar =
         startChar + static_cast<int>(g_utf8_strlen(text_ + startByte, endByte - startByte));
     if (!cachedItems(startChar, endChar) && !wideItems(startChar, endChar) && startByte < endByte) {
-        GList* list = pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR, text_,
-                                                  startByte, endByte - startByte,
-                                                  itemizeAttributes(), nullptr);
+        GList* list =
+            pango_itemize_with_base_dir(FontMap::context(), PANGO_DIRECTION_LTR, text_, startByte,
+                                        endByte - startByte, itemizeAttributes(), nullptr);
         for (GList* l = list; l; l = l->next) {
             auto* item = static_cast<PangoItem*>(l->data);
             items_.push_back(
@@ -454,8 +455,8 @@ bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimi
     // Break opportunities as the layout finds them for the paragraph and its line break.
     const char* paragraph = text_ + startByte;
     const int paragraphLength = endByte - startByte + delimiter;
-    if (PdfSimpleBreaks::applies(paragraph, paragraphLength)) {
-        PdfSimpleBreaks::compute(paragraph, paragraphLength, attrs_.data() + startChar);
+    if (SimpleLineBreaks::applies(paragraph, paragraphLength)) {
+        SimpleLineBreaks::compute(paragraph, paragraphLength, attrs_.data() + startChar);
     } else {
         pango_default_break(paragraph, paragraphLength, nullptr, attrs_.data() + startChar,
                             chars_ + 1 - startChar);
@@ -485,9 +486,9 @@ bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimi
               PANGO_ANALYSIS_FLAG_NEED_HYPHEN))) {
             return false;
         }
-        PdfGlyphCache& table = PdfGlyphCache::of(analysis);
+        GlyphCache& table = GlyphCache::of(analysis);
         for (int k = character; k < character + item.chars; ++k) {
-            const PdfGlyphCache::Glyph glyph = table.glyph(characters_[k], analysis);
+            const GlyphCache::Glyph glyph = table.glyph(characters_[k], analysis);
             if (glyph.id < 0) {
                 return false;
             }
@@ -500,7 +501,7 @@ bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimi
     fonts_.resize(items_.size());
 
     if (queue.empty()) {
-        lines_.push_back(PdfLaidOutLine{startByte, {}, 0, 0});
+        lines_.push_back(LaidOutLine{startByte, {}, 0, 0});
         return true;
     }
     std::size_t head = 0;
@@ -512,7 +513,7 @@ bool PdfPlainLineBreaker::layOutParagraph(int startByte, int endByte, int delimi
     return true;
 }
 
-bool PdfPlainLineBreaker::fillLine(std::vector<Range>& queue, std::size_t& head) {
+bool PlainLineBreaker::fillLine(std::vector<Range>& queue, std::size_t& head) {
     std::vector<Range> line;
     const int lineStart = queue[head].start;
     bool haveBreak = false;
@@ -566,8 +567,8 @@ bool PdfPlainLineBreaker::fillLine(std::vector<Range>& queue, std::size_t& head)
     return true;
 }
 
-bool PdfPlainLineBreaker::fit(Range& item, bool forceFit, bool noBreakAtEnd, bool isLastItem,
-                              std::vector<Range>& line, Fit& result) {
+bool PlainLineBreaker::fit(Range& item, bool forceFit, bool noBreakAtEnd, bool isLastItem,
+                           std::vector<Range>& line, Fit& result) {
     const int n = item.end - item.start;
     int width = widthOf(item.start, item.end);
     int extra = 0;
@@ -664,24 +665,24 @@ bool PdfPlainLineBreaker::fit(Range& item, bool forceFit, bool noBreakAtEnd, boo
     return true;
 }
 
-void PdfPlainLineBreaker::addLine(const std::vector<Range>& line, int lineStart, int lineEnd,
-                                  bool wrapped) {
+void PlainLineBreaker::addLine(const std::vector<Range>& line, int lineStart, int lineEnd,
+                               bool wrapped) {
     // A wrapped line's final blank takes no room (the layout empties its glyph).
     const bool finalBlankEmptied = wrapped && lineEnd > 0 && attrs_[lineEnd - 1].is_white;
     int blanksFrom = lineEnd;
     while (blanksFrom > lineStart && g_unichar_isspace(characters_[blanksFrom - 1])) {
         --blanksFrom;
     }
-    PdfLaidOutLine laidOut;
+    LaidOutLine laidOut;
     laidOut.startIndex = bytes_[lineStart];
     int x = 0;
     int blanks = 0;
     for (const Range& range : line) {
         auto& font = fonts_[range.item];
         if (!font) {
-            font = PdfFontMap::sharedFont(items_[range.item].analysis->font);
+            font = FontMap::sharedFont(items_[range.item].analysis->font);
         }
-        PdfGlyphRun run;
+        GlyphRun run;
         run.font = font;
         run.x = static_cast<qreal>(x) / PANGO_SCALE;
         run.text = QByteArray(text_ + bytes_[range.start], bytes_[range.end] - bytes_[range.start]);
@@ -708,13 +709,13 @@ void PdfPlainLineBreaker::addLine(const std::vector<Range>& line, int lineStart,
     lines_.push_back(std::move(laidOut));
 }
 
-PdfPlainLineBreaker::PdfPlainLineBreaker(const QByteArray& utf8, int width)
+PlainLineBreaker::PlainLineBreaker(const QByteArray& utf8, int width)
     : text_(utf8.constData()), length_(static_cast<int>(utf8.size())), width_(width) {
 }
 
 // The font description as an attribute over all the text, as the layout gives it to the
 // itemizer; made when a paragraph needs the itemizer.
-PangoAttrList* PdfPlainLineBreaker::itemizeAttributes() {
+PangoAttrList* PlainLineBreaker::itemizeAttributes() {
     if (!itemizeAttributes_) {
         itemizeAttributes_ = pango_attr_list_new();
         pango_attr_list_insert(itemizeAttributes_, pango_attr_font_desc_new(font_));
@@ -722,7 +723,7 @@ PangoAttrList* PdfPlainLineBreaker::itemizeAttributes() {
     return itemizeAttributes_;
 }
 
-PdfPlainLineBreaker::~PdfPlainLineBreaker() {
+PlainLineBreaker::~PlainLineBreaker() {
     if (itemizeAttributes_) {
         pango_attr_list_unref(itemizeAttributes_);
     }
@@ -733,10 +734,11 @@ PdfPlainLineBreaker::~PdfPlainLineBreaker() {
     }
 }
 
-std::optional<std::vector<PdfLaidOutLine>>
-PdfPlainLineBreaker::layOut(const QByteArray& utf8, const PangoFontDescription* font, int width,
-                            PangoAttrList* features) {
-    PdfPlainLineBreaker breaker(utf8, width);
+std::optional<std::vector<LaidOutLine>> PlainLineBreaker::layOut(const QByteArray& utf8,
+                                                                 const PangoFontDescription* font,
+                                                                 int width,
+                                                                 PangoAttrList* features) {
+    PlainLineBreaker breaker(utf8, width);
     if (!breaker.layOutText(font, features)) {
         return std::nullopt;
     }

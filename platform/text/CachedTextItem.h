@@ -9,19 +9,19 @@
 // description's first font or in the font it falls back to for the run's characters. Any run of
 // such characters in that font gets the same analysis from the itemizer, so this one stands for
 // all. Cached per thread.
-class PdfCachedItem {
+class CachedTextItem {
 public:
     // The calling thread's item for the description, script (a GUnicodeScript) and kind of run;
     // features are applied to it as the layout applies them to every item.
-    static PdfCachedItem& of(const PangoFontDescription* font, int script, bool emoji,
-                             PangoAttrList* features);
+    static CachedTextItem& of(const PangoFontDescription* font, int script, bool emoji,
+                              PangoAttrList* features);
 
     // The calling thread's item for a run of the script whose characters the itemizer gives
     // `chosen`: the last item it makes of `sample`, a letter of the script followed by such
     // characters. Null when that item is not of the script and font.
-    static PdfCachedItem* withFont(const PangoFontDescription* font, int script, bool emoji,
-                                   PangoFont* chosen, const std::string& sample,
-                                   PangoAttrList* features);
+    static CachedTextItem* withFont(const PangoFontDescription* font, int script, bool emoji,
+                                    PangoFont* chosen, const std::string& sample,
+                                    PangoAttrList* features);
     // The fonts the itemizer loads for a run of the script: the description's for the run's
     // language (its emoji family's for emoji).
     struct Fonts;
@@ -34,13 +34,13 @@ public:
     };
     static Choice fontFor(Fonts& fonts, gunichar c);
 
-    PdfCachedItem(const PangoFontDescription* font, int script, bool emoji,
-                  PangoAttrList* features);
-    PdfCachedItem(const PangoFontDescription* font, int script, bool emoji, PangoFont* chosen,
-                  const std::string& sample, PangoAttrList* features);
-    ~PdfCachedItem();
-    PdfCachedItem(const PdfCachedItem&) = delete;
-    PdfCachedItem& operator=(const PdfCachedItem&) = delete;
+    CachedTextItem(const PangoFontDescription* font, int script, bool emoji,
+                   PangoAttrList* features);
+    CachedTextItem(const PangoFontDescription* font, int script, bool emoji, PangoFont* chosen,
+                   const std::string& sample, PangoAttrList* features);
+    ~CachedTextItem();
+    CachedTextItem(const CachedTextItem&) = delete;
+    CachedTextItem& operator=(const CachedTextItem&) = delete;
 
     // False when the itemizer does not make such an item from the first font of its font set.
     bool usable() const { return item_ != nullptr; }

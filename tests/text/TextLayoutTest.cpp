@@ -1,8 +1,8 @@
-#include "platform/pdf/PdfTextLayout.h"
+#include "platform/text/TextLayout.h"
 
-#include "platform/pdf/PdfFont.h"
-#include "platform/pdf/PdfFontMap.h"
-#include "platform/pdf/PdfPlainLineBreaker.h"
+#include "platform/text/FontCatalog.h"
+#include "platform/text/FontMap.h"
+#include "platform/text/PlainLineBreaker.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
@@ -11,19 +11,29 @@
 #include <pango/pango.h>
 
 namespace {
+const QSizeF kBox(606, 786);
+
 QFont body() {
-    return PdfFont::systemFontOfSize(14);
+    return FontCatalog::systemFontOfSize(14);
 }
 
 bool isJoiner(char32_t c) {
     return c == 0x200D || c == 0x200C || (c >= 0xFE00 && c <= 0xFE0F);
+}
+
+QString repeated(const QString& word, int times) {
+    QStringList words;
+    for (int i = 0; i < times; ++i) {
+        words << word;
+    }
+    return words.join(u' ');
 }
 } // namespace
 
 // The runs a writer draws from must account for every character of a line once, in reading
 // order, and every glyph once, with joiners and variation selectors inside their character's
 // cluster so a reader copies them with it.
-TEST(PdfTextLayout, RunsCoverEachLineWithClustersThatMatchTheirTextAndGlyphs) {
+TEST(TextLayout, RunsCoverEachLineWithClustersThatMatchTheirTextAndGlyphs) {
     const QStringList texts = {
         QStringLiteral("Plain words, a\ttab and \"quotes\" wrapped over several narrow lines"),
         QStringLiteral("שלום עולם 123 and back to Latin"),
@@ -33,7 +43,7 @@ TEST(PdfTextLayout, RunsCoverEachLineWithClustersThatMatchTheirTextAndGlyphs) {
     };
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
-        const PdfTextLayout layout(text, body(), 120);
+        const TextLayout layout(text, body(), 120);
         bool sawRightToLeft = false;
         for (std::size_t i = 0; i < layout.lines().size(); ++i) {
             const auto& line = layout.lines()[i];
@@ -42,12 +52,12 @@ TEST(PdfTextLayout, RunsCoverEachLineWithClustersThatMatchTheirTextAndGlyphs) {
                 expected.chop(1);
             }
             QByteArray covered;
-            for (const PdfGlyphRun& run : layout.runs(i)) {
+            for (const GlyphRun& run : layout.runs(i)) {
                 ASSERT_TRUE(run.font);
                 sawRightToLeft = sawRightToLeft || run.rightToLeft;
                 int bytes = 0;
                 std::size_t glyphs = 0;
-                for (const PdfGlyphRun::Cluster& cluster : run.clusters) {
+                for (const GlyphRun::Cluster& cluster : run.clusters) {
                     ASSERT_GT(cluster.bytes, 0);
                     const QString characters =
                         QString::fromUtf8(run.text.mid(bytes, cluster.bytes));
@@ -69,16 +79,16 @@ TEST(PdfTextLayout, RunsCoverEachLineWithClustersThatMatchTheirTextAndGlyphs) {
 
 // The runs' pens end where the measured line ends: a writer drawing them places each line as
 // the measuring did, alignment included.
-TEST(PdfTextLayout, RunsReachTheMeasuredEdgesOfEachAlignment) {
+TEST(TextLayout, RunsReachTheMeasuredEdgesOfEachAlignment) {
     const QString text = QStringLiteral("Right and centred text over a few lines of a column");
     for (const auto alignment :
-         {PdfTextAlignment::Left, PdfTextAlignment::Right, PdfTextAlignment::Center}) {
-        const PdfTextLayout layout(text, body(), 150, alignment);
+         {LineAlignment::Left, LineAlignment::Right, LineAlignment::Center}) {
+        const TextLayout layout(text, body(), 150, alignment);
         ASSERT_GT(layout.lines().size(), 1u);
         for (std::size_t i = 0; i < layout.lines().size(); ++i) {
             qreal left = 1e9;
             qreal right = -1e9;
-            for (const PdfGlyphRun& run : layout.runs(i)) {
+            for (const GlyphRun& run : layout.runs(i)) {
                 qreal pen = run.x;
                 left = std::min(left, pen);
                 for (const auto& glyph : run.glyphs) {
@@ -88,9 +98,9 @@ TEST(PdfTextLayout, RunsReachTheMeasuredEdgesOfEachAlignment) {
             }
             const qreal start = layout.lineX(i) + left;
             const qreal width = layout.lines()[i].width;
-            const qreal expectedStart = alignment == PdfTextAlignment::Left    ? 0
-                                        : alignment == PdfTextAlignment::Right ? 150 - width
-                                                                               : (150 - width) / 2;
+            const qreal expectedStart = alignment == LineAlignment::Left    ? 0
+                                        : alignment == LineAlignment::Right ? 150 - width
+                                                                            : (150 - width) / 2;
             EXPECT_NEAR(start, expectedStart, 0.01) << i;
             // The drawn extent includes the blank that ends a wrapped line.
             EXPECT_GE(right - left + 0.01, width) << i;
@@ -206,11 +216,11 @@ private:
     bool eastAsian_ = false; // whether the last word was Chinese or Japanese
 };
 
-void expectSameRuns(const std::vector<PdfGlyphRun>& plain, const std::vector<PdfGlyphRun>& shaped) {
+void expectSameRuns(const std::vector<GlyphRun>& plain, const std::vector<GlyphRun>& shaped) {
     ASSERT_EQ(plain.size(), shaped.size());
     for (std::size_t r = 0; r < plain.size(); ++r) {
-        const PdfGlyphRun& a = plain[r];
-        const PdfGlyphRun& b = shaped[r];
+        const GlyphRun& a = plain[r];
+        const GlyphRun& b = shaped[r];
         EXPECT_EQ(a.font.get(), b.font.get()) << "run " << r;
         EXPECT_EQ(a.x, b.x) << "run " << r;
         EXPECT_EQ(a.text, b.text) << "run " << r;
@@ -233,9 +243,9 @@ void expectSameRuns(const std::vector<PdfGlyphRun>& plain, const std::vector<Pdf
 // Lays the text out with and without the plain-text shortcut and expects the same lines and
 // runs; gives whether the shortcut could take the text at all.
 bool expectSameLayout(const QString& text, const QFont& font, qreal width,
-                      PdfTextAlignment alignment) {
-    const PdfTextLayout plain(text, font, width, alignment, true);
-    const PdfTextLayout shaped(text, font, width, alignment, false);
+                      LineAlignment alignment) {
+    const TextLayout plain(text, font, width, alignment, true);
+    const TextLayout shaped(text, font, width, alignment, false);
     EXPECT_EQ(plain.text(), shaped.text());
     EXPECT_EQ(plain.lines().size(), shaped.lines().size());
     for (std::size_t i = 0; i < std::min(plain.lines().size(), shaped.lines().size()); ++i) {
@@ -251,20 +261,21 @@ bool expectSameLayout(const QString& text, const QFont& font, qreal width,
     }
     const QByteArray utf8 = text.left(4096).toUtf8();
     std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description(
-        PdfFontMap::description(font), pango_font_description_free);
-    return PdfPlainLineBreaker::layOut(utf8, description.get(), int(std::lround(width * 1024)),
-                                       nullptr)
+        FontMap::description(font), pango_font_description_free);
+    return PlainLineBreaker::layOut(utf8, description.get(), int(std::lround(width * 1024)),
+                                    nullptr)
         .has_value();
 }
 } // namespace
 
 // The shortcut for plain text must give exactly the lines and glyphs Pango's layout gives:
 // same break opportunities, same fitting of words and trailing blanks, same glyphs and advances.
-TEST(PdfTextLayout, PlainTextShortcutLaysOutExactlyAsTheFullLayout) {
+TEST(TextLayout, PlainTextShortcutLaysOutExactlyAsTheFullLayout) {
     const QList<QFont> fonts = {
-        PdfFont::systemFontOfSize(14), PdfFont::fontWithName(QStringLiteral("Helvetica-Bold"), 10),
-        PdfFont::fontWithName(QStringLiteral("Helvetica-Oblique"), 12),
-        PdfFont::fontWithName(QStringLiteral("Helvetica-BoldOblique"), 17.5)};
+        FontCatalog::systemFontOfSize(14),
+        FontCatalog::fontWithName(QStringLiteral("Helvetica-Bold"), 10),
+        FontCatalog::fontWithName(QStringLiteral("Helvetica-Oblique"), 12),
+        FontCatalog::fontWithName(QStringLiteral("Helvetica-BoldOblique"), 17.5)};
     const QList<qreal> widths = {37, 80, 151.3, 300, 606};
     TextMaker maker(2024);
     int texts = 0;
@@ -276,7 +287,7 @@ TEST(PdfTextLayout, PlainTextShortcutLaysOutExactlyAsTheFullLayout) {
                 SCOPED_TRACE(testing::Message()
                              << "width " << width << " font " << font.family().toStdString()
                              << font.bold() << font.italic() << " text " << text.toStdString());
-                const auto alignment = static_cast<PdfTextAlignment>(round % 3);
+                const auto alignment = static_cast<LineAlignment>(round % 3);
                 ++texts;
                 plain += expectSameLayout(text, font, width, alignment) ? 1 : 0;
                 if (HasFailure()) {
@@ -289,7 +300,7 @@ TEST(PdfTextLayout, PlainTextShortcutLaysOutExactlyAsTheFullLayout) {
     for (const qreal width : {80.0, 606.0}) {
         const QString text = maker.text(1800);
         ++texts;
-        plain += expectSameLayout(text, fonts.first(), width, PdfTextAlignment::Left) ? 1 : 0;
+        plain += expectSameLayout(text, fonts.first(), width, LineAlignment::Left) ? 1 : 0;
     }
     // Most of these texts are plain (those that are not have words wider than the narrower
     // lines): the comparison must have exercised the shortcut.
@@ -297,7 +308,7 @@ TEST(PdfTextLayout, PlainTextShortcutLaysOutExactlyAsTheFullLayout) {
 }
 
 // The kinds of message text an export mostly holds all take the shortcut, with the same result.
-TEST(PdfTextLayout, PlainTextShortcutTakesCommonMessageTextsWithTheSameResult) {
+TEST(TextLayout, PlainTextShortcutTakesCommonMessageTextsWithTheSameResult) {
     const QStringList texts = {
         QStringLiteral("see you tonight at the station \U0001F600 I will be late, sorry!"),
         QStringLiteral("привет как дела увидимся завтра вечером спасибо большое"),
@@ -317,7 +328,7 @@ TEST(PdfTextLayout, PlainTextShortcutTakesCommonMessageTextsWithTheSameResult) {
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_TRUE(
-            expectSameLayout(text, PdfFont::systemFontOfSize(14), 200, PdfTextAlignment::Left));
+            expectSameLayout(text, FontCatalog::systemFontOfSize(14), 200, LineAlignment::Left));
     }
     // Emoji between, before, after and next to words, alone and in rows, wrapped or not: the
     // text and emoji runs and the blanks around them as the full layout has them.
@@ -342,35 +353,34 @@ TEST(PdfTextLayout, PlainTextShortcutTakesCommonMessageTextsWithTheSameResult) {
                                 QStringLiteral("love \u2764\uFE0F you")}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_FALSE(
-            expectSameLayout(text, PdfFont::systemFontOfSize(14), 200, PdfTextAlignment::Left));
+            expectSameLayout(text, FontCatalog::systemFontOfSize(14), 200, LineAlignment::Left));
     }
-    const QFont bold = PdfFont::fontWithName(QStringLiteral("Helvetica-Bold"), 12);
+    const QFont bold = FontCatalog::fontWithName(QStringLiteral("Helvetica-Bold"), 12);
     for (const QString& text : emoji) {
         for (const qreal width : {45.0, 90.0, 300.0}) {
             SCOPED_TRACE(testing::Message() << text.toStdString() << " width " << width);
-            EXPECT_TRUE(expectSameLayout(text, bold, width, PdfTextAlignment::Center));
+            EXPECT_TRUE(expectSameLayout(text, bold, width, LineAlignment::Center));
         }
     }
 }
 
 // Widths that end exactly at, just before and just after a word or its trailing blanks, where the
 // fitting rule decides whether blanks and the next word stay on the line.
-TEST(PdfTextLayout, PlainTextShortcutFitsWordsAndBlanksAtExactWidthsAsTheFullLayout) {
-    const QFont font = PdfFont::systemFontOfSize(14);
+TEST(TextLayout, PlainTextShortcutFitsWordsAndBlanksAtExactWidthsAsTheFullLayout) {
+    const QFont font = FontCatalog::systemFontOfSize(14);
     const QStringList texts = {QStringLiteral("alpha beta gamma delta"),
                                QStringLiteral("alpha  beta   gamma    "),
                                QStringLiteral("one, two; three \"four\" five-six seven/eight"),
                                QStringLiteral("end of paragraph \nnext  \n  indented line ")};
     for (const QString& text : texts) {
         for (qsizetype cut = 1; cut <= text.size(); ++cut) {
-            const qreal exact =
-                PdfTextLayout(text.left(cut), font, 10000, PdfTextAlignment::Left, false)
-                    .lines()
-                    .at(0)
-                    .width;
+            const qreal exact = TextLayout(text.left(cut), font, 10000, LineAlignment::Left, false)
+                                    .lines()
+                                    .at(0)
+                                    .width;
             for (const qreal width : {exact - 1.0 / 1024, exact, exact + 1.0 / 1024}) {
                 SCOPED_TRACE(testing::Message() << text.toStdString() << " cut " << cut);
-                expectSameLayout(text, font, width, PdfTextAlignment::Right);
+                expectSameLayout(text, font, width, LineAlignment::Right);
                 if (HasFailure()) {
                     return;
                 }
@@ -382,7 +392,7 @@ TEST(PdfTextLayout, PlainTextShortcutFitsWordsAndBlanksAtExactWidthsAsTheFullLay
 // Laid out a page at a time under a height limit, a long text gives line for line what its
 // whole layout gives (the same pieces of text, glyphs, places and tops), while the layout never
 // holds more than the limit's lines and a piece of text.
-TEST(PdfTextLayout, APageAtATimeGivesTheWholeLayoutsLinesAndHoldsLittle) {
+TEST(TextLayout, APageAtATimeGivesTheWholeLayoutsLinesAndHoldsLittle) {
     QString paragraphs;
     for (int i = 0; i < 600; ++i) {
         paragraphs += QStringLiteral("word%1 and some more words to fill the line ").arg(i);
@@ -414,9 +424,9 @@ TEST(PdfTextLayout, APageAtATimeGivesTheWholeLayoutsLinesAndHoldsLittle) {
     constexpr qreal kPage = 700;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const PdfTextLayout whole(c.text, body(), 300, PdfTextAlignment::Center);
+        const TextLayout whole(c.text, body(), 300, LineAlignment::Center);
         ASSERT_GT(whole.lines().size(), 100u);
-        PdfTextLayout piece(c.text, body(), 300, PdfTextAlignment::Center, true, kPage);
+        TextLayout piece(c.text, body(), 300, LineAlignment::Center, true, kPage);
         std::size_t next = 0;
         int step = 0;
         while (!piece.lines().empty()) {
@@ -454,5 +464,72 @@ TEST(PdfTextLayout, APageAtATimeGivesTheWholeLayoutsLinesAndHoldsLittle) {
         EXPECT_EQ(next, whole.lines().size());
         EXPECT_TRUE(piece.isComplete());
         EXPECT_EQ(piece.text(), whole.text());
+    }
+}
+
+TEST(TextLayout, MeasuresOneLineForShortTextAndNothingForEmptyText) {
+    const QSizeF one = TextLayout::sizeWithFont(QStringLiteral("Hello"), body(), kBox);
+    EXPECT_GT(one.width(), 20);
+    EXPECT_LT(one.width(), 60);
+    EXPECT_EQ(one.height(), 17); // 1.2 em, in whole points
+    EXPECT_EQ(TextLayout::sizeWithFont(QString(), body(), kBox), QSizeF(0, 0));
+    const QSizeF blank = TextLayout::sizeWithFont(QStringLiteral(" "), body(), kBox);
+    EXPECT_EQ(blank.height(), one.height());
+}
+
+TEST(TextLayout, WrapsAtWordBoundariesAndLineBreaks) {
+    const QFont font = body();
+    // Given a width that holds "alpha beta" but not "alpha beta gamma"
+    const qreal width =
+        TextLayout::sizeWithFont(QStringLiteral("alpha beta"), font, kBox).width() + 2;
+    const TextLayout layout(QStringLiteral("alpha beta gamma"), font, width);
+    ASSERT_EQ(layout.lines().size(), 2u);
+    // The blank that ends the first line is not part of its width.
+    const TextLayout alone(QStringLiteral("alpha beta"), font, width);
+    EXPECT_NEAR(layout.lines()[0].width, alone.lines()[0].width, 0.01);
+    EXPECT_EQ(layout.text().mid(layout.lines()[1].start, layout.lines()[1].length),
+              QStringLiteral("gamma"));
+    EXPECT_EQ(
+        TextLayout::sizeWithFont(QStringLiteral("alpha beta gamma"), font, QSizeF(width, 786)),
+        QSizeF(std::ceil(layout.lines()[0].width), 34)); // two lines of 16.8
+    const TextLayout breaks(QStringLiteral("subject\nbody\r\nend"), font, 606);
+    EXPECT_EQ(breaks.lines().size(), 3u);
+}
+
+TEST(TextLayout, BreaksInsideAWordTooLongForOneLineAndCapsTheHeight) {
+    const QString word(300, u'W');
+    const TextLayout layout(word, body(), 606);
+    EXPECT_GT(layout.lines().size(), 3u);
+    for (const auto& line : layout.lines()) {
+        EXPECT_LE(line.width, 606.5);
+    }
+    const QSizeF capped =
+        TextLayout::sizeWithFont(repeated(QStringLiteral("word"), 3000), body(), kBox);
+    EXPECT_EQ(capped.height(), 786);
+    EXPECT_LE(capped.width(), 606);
+}
+
+TEST(TextLayout, AMegabyteWithoutBreakPointsIsLaidOutInPiecesThatTileTheText) {
+    // One megabyte of text with no place to break, a letter outside the basic plane now and then:
+    // laid out a piece at a time, so its cost grows with its length and not with its square (the
+    // test's time-out is the bound).
+    QString text;
+    while (text.size() < 1000000) {
+        text += QString(997, u'x') + QStringLiteral("\U0001D400");
+    }
+    const TextLayout layout(text, body(), 600);
+    const auto& lines = layout.lines();
+    ASSERT_GT(lines.size(), 10000u);
+    qsizetype next = 0;
+    for (const auto& line : lines) {
+        ASSERT_EQ(line.start, next);
+        ASSERT_FALSE(text.at(line.start).isLowSurrogate()) << line.start;
+        ASSERT_LE(line.width, 600.5);
+        next = line.start + line.length;
+    }
+    EXPECT_EQ(next, text.size());
+    // Every line but the last is full: the pieces leave no short lines where they meet.
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        ASSERT_GT(lines[i].width, 580) << i;
     }
 }

@@ -1,43 +1,44 @@
-#include "platform/pdf/PdfCachedItem.h"
+#include "platform/text/CachedTextItem.h"
 
-#include "platform/pdf/PdfFontMap.h"
+#include "platform/text/FontMap.h"
 
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-PdfCachedItem& PdfCachedItem::of(const PangoFontDescription* font, int script, bool emoji,
-                                 PangoAttrList* features) {
-    thread_local std::vector<std::unique_ptr<PdfCachedItem>> items;
+CachedTextItem& CachedTextItem::of(const PangoFontDescription* font, int script, bool emoji,
+                                   PangoAttrList* features) {
+    thread_local std::vector<std::unique_ptr<CachedTextItem>> items;
     for (const auto& item : items) {
         if (item->matches(font, script, emoji)) {
             return *item;
         }
     }
-    items.push_back(std::make_unique<PdfCachedItem>(font, script, emoji, features));
+    items.push_back(std::make_unique<CachedTextItem>(font, script, emoji, features));
     return *items.back();
 }
 
-PdfCachedItem* PdfCachedItem::withFont(const PangoFontDescription* font, int script, bool emoji,
-                                       PangoFont* chosen, const std::string& sample,
-                                       PangoAttrList* features) {
-    thread_local std::vector<std::unique_ptr<PdfCachedItem>> items;
+CachedTextItem* CachedTextItem::withFont(const PangoFontDescription* font, int script, bool emoji,
+                                         PangoFont* chosen, const std::string& sample,
+                                         PangoAttrList* features) {
+    thread_local std::vector<std::unique_ptr<CachedTextItem>> items;
     for (const auto& item : items) {
         if (item->chosen_ == chosen && item->matches(font, script, emoji)) {
             return item->usable() ? item.get() : nullptr;
         }
     }
-    items.push_back(std::make_unique<PdfCachedItem>(font, script, emoji, chosen, sample, features));
+    items.push_back(
+        std::make_unique<CachedTextItem>(font, script, emoji, chosen, sample, features));
     return items.back()->usable() ? items.back().get() : nullptr;
 }
 
 // The fonts for a description and language, and which of them the itemizer takes for each
 // character.
-struct PdfCachedItem::Fonts {
+struct CachedTextItem::Fonts {
     std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description;
     PangoLanguage* language;
     PangoFontset* fonts;
-    std::unordered_map<gunichar, PdfCachedItem::Choice> chosen;
+    std::unordered_map<gunichar, CachedTextItem::Choice> chosen;
 
     ~Fonts() {
         if (fonts) {
@@ -46,11 +47,11 @@ struct PdfCachedItem::Fonts {
     }
 };
 
-PdfCachedItem::Fonts& PdfCachedItem::fontsFor(const PangoFontDescription* font, int script,
-                                              bool emoji) {
+CachedTextItem::Fonts& CachedTextItem::fontsFor(const PangoFontDescription* font, int script,
+                                                bool emoji) {
     // The run's language: the context's where it covers the script, else the script's sample
     // language, as the itemizer derives it.
-    PangoLanguage* language = pango_context_get_language(PdfFontMap::context());
+    PangoLanguage* language = pango_context_get_language(FontMap::context());
     const auto pangoScript = static_cast<PangoScript>(script);
     if (!language || !pango_language_includes_script(language, pangoScript)) {
         language = pango_script_get_sample_language(pangoScript);
@@ -71,14 +72,14 @@ PdfCachedItem::Fonts& PdfCachedItem::fontsFor(const PangoFontDescription* font, 
             return *fonts;
         }
     }
-    PangoContext* context = PdfFontMap::context();
+    PangoContext* context = FontMap::context();
     PangoFontset* fontset = pango_font_map_load_fontset(pango_context_get_font_map(context),
                                                         context, description.get(), language);
     all.push_back(std::unique_ptr<Fonts>(new Fonts{std::move(description), language, fontset, {}}));
     return *all.back();
 }
 
-PdfCachedItem::Choice PdfCachedItem::fontFor(Fonts& fonts, gunichar c) {
+CachedTextItem::Choice CachedTextItem::fontFor(Fonts& fonts, gunichar c) {
     const auto found = fonts.chosen.find(c);
     if (found != fonts.chosen.end()) {
         return found->second;
@@ -102,14 +103,14 @@ PdfCachedItem::Choice PdfCachedItem::fontFor(Fonts& fonts, gunichar c) {
             &search);
     }
     if (search.choice.font) {
-        PdfFontMap::sharedFont(search.choice.font); // the font's address stays the font's
+        FontMap::sharedFont(search.choice.font); // the font's address stays the font's
     }
     fonts.chosen.emplace(c, search.choice);
     return search.choice;
 }
 
-PdfCachedItem::PdfCachedItem(const PangoFontDescription* font, int script, bool emoji,
-                             PangoAttrList* features)
+CachedTextItem::CachedTextItem(const PangoFontDescription* font, int script, bool emoji,
+                               PangoAttrList* features)
     : description_(pango_font_description_copy(font), pango_font_description_free), script_(script),
       emoji_(emoji) {
     // A letter of the script, then an emoji when the emoji item is wanted: the itemizer makes
@@ -127,12 +128,13 @@ PdfCachedItem::PdfCachedItem(const PangoFontDescription* font, int script, bool 
         item_ = nullptr;
     }
     if (item_) {
-        font_ = PdfFontMap::sharedFont(item_->analysis.font);
+        font_ = FontMap::sharedFont(item_->analysis.font);
     }
 }
 
-PdfCachedItem::PdfCachedItem(const PangoFontDescription* font, int script, bool emoji,
-                             PangoFont* chosen, const std::string& sample, PangoAttrList* features)
+CachedTextItem::CachedTextItem(const PangoFontDescription* font, int script, bool emoji,
+                               PangoFont* chosen, const std::string& sample,
+                               PangoAttrList* features)
     : description_(pango_font_description_copy(font), pango_font_description_free), script_(script),
       emoji_(emoji), chosen_(chosen) {
     itemize(sample, features, 0);
@@ -141,19 +143,20 @@ PdfCachedItem::PdfCachedItem(const PangoFontDescription* font, int script, bool 
         item_ = nullptr;
     }
     if (item_) {
-        font_ = PdfFontMap::sharedFont(item_->analysis.font);
+        font_ = FontMap::sharedFont(item_->analysis.font);
     }
 }
 
 // Keeps the last item the itemizer makes of the sample, when it makes the expected number of
 // items (any if 0) and the last is of the script, left to right and has a font; features applied
 // as the layout applies them.
-void PdfCachedItem::itemize(const std::string& sample, PangoAttrList* features, unsigned expected) {
+void CachedTextItem::itemize(const std::string& sample, PangoAttrList* features,
+                             unsigned expected) {
     const std::unique_ptr<PangoAttrList, void (*)(PangoAttrList*)> attributes(
         pango_attr_list_new(), pango_attr_list_unref);
     pango_attr_list_insert(attributes.get(), pango_attr_font_desc_new(description_.get()));
     GList* items =
-        pango_itemize_with_base_dir(PdfFontMap::context(), PANGO_DIRECTION_LTR, sample.c_str(), 0,
+        pango_itemize_with_base_dir(FontMap::context(), PANGO_DIRECTION_LTR, sample.c_str(), 0,
                                     static_cast<int>(sample.size()), attributes.get(), nullptr);
     if (items && (expected == 0 || g_list_length(items) == expected)) {
         GList* last = g_list_last(items);
@@ -177,18 +180,18 @@ void PdfCachedItem::itemize(const std::string& sample, PangoAttrList* features, 
     }
 }
 
-PdfCachedItem::~PdfCachedItem() {
+CachedTextItem::~CachedTextItem() {
     if (item_) {
         pango_item_free(item_);
     }
 }
 
-bool PdfCachedItem::matches(const PangoFontDescription* font, int script, bool emoji) const {
+bool CachedTextItem::matches(const PangoFontDescription* font, int script, bool emoji) const {
     return script == script_ && emoji == emoji_ &&
            pango_font_description_equal(font, description_.get());
 }
 
-bool PdfCachedItem::has(gunichar c) {
+bool CachedTextItem::has(gunichar c) {
     if (c >= kCovered) {
         const auto found = coveredHigh_.find(c);
         if (found != coveredHigh_.end()) {
@@ -204,7 +207,7 @@ bool PdfCachedItem::has(gunichar c) {
 
 // The font the itemizer tries first for a character: the first of the font set it loads for the
 // item's description (its emoji family for emoji) and language.
-PangoFont* PdfCachedItem::firstFont() const {
+PangoFont* CachedTextItem::firstFont() const {
     PangoFont* first = nullptr;
     std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description(
         pango_font_description_copy(description_.get()), pango_font_description_free);
@@ -212,7 +215,7 @@ PangoFont* PdfCachedItem::firstFont() const {
         pango_font_description_set_family(description.get(), "emoji");
     }
     PangoFontset* fonts = pango_font_map_load_fontset(
-        pango_context_get_font_map(PdfFontMap::context()), PdfFontMap::context(), description.get(),
+        pango_context_get_font_map(FontMap::context()), FontMap::context(), description.get(),
         item_->analysis.language);
     if (fonts) {
         pango_fontset_foreach(

@@ -11,9 +11,9 @@ using PangoFontDescription = struct _PangoFontDescription;
 // installed font for characters the chosen one lacks. Colour (bitmap) fonts are left out, since
 // their glyphs reach a PDF as pictures that no reader can search or copy; emoji come from an
 // outline font instead. Measuring is free of hinting, so a width is the same on every device.
-class PdfFontMap {
+class FontMap {
 public:
-    PdfFontMap() = delete;
+    FontMap() = delete;
 
     // The calling thread's layout context (text layout objects are not shared between threads).
     static PangoContext* context();

@@ -1,4 +1,4 @@
 #pragma once
 
 // Horizontal alignment of drawn text; the values are the phone's text alignment codes.
-enum class PdfTextAlignment : int { Left = 0, Center = 1, Right = 2 };
+enum class LineAlignment : int { Left = 0, Center = 1, Right = 2 };

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/pdf/PdfGlyphRun.h"
-#include "platform/pdf/PdfLaidOutLine.h"
-#include "platform/pdf/PdfTextAlignment.h"
+#include "platform/text/GlyphRun.h"
+#include "platform/text/LaidOutLine.h"
+#include "platform/text/LineAlignment.h"
 
 #include <QFont>
 #include <QPointF>
@@ -17,7 +17,7 @@
 // font lacks come from the installed font that has them; a character no font has is shown as the
 // replacement mark U+FFFD. Measuring and drawing use the same layout, so a measured height is the
 // drawn height. Usable on any thread; a layout stays on the thread that made it.
-class PdfTextLayout {
+class TextLayout {
 public:
     struct Line {
         qsizetype start = 0;  // first character, in text()
@@ -32,12 +32,12 @@ public:
     // heightLimit: lines are laid out only until they are taller than it (a piece of text at a
     // time, so a few more may come); the rest waits for advance(). What a layout holds stays
     // bounded however long the text is, and its lines are those of the whole text's layout.
-    PdfTextLayout(const QString& text, const QFont& font, qreal width,
-                  PdfTextAlignment alignment = PdfTextAlignment::Left,
-                  bool plainTextShortcut = true, qreal heightLimit = kWholeText);
-    ~PdfTextLayout();
-    PdfTextLayout(const PdfTextLayout&) = delete;
-    PdfTextLayout& operator=(const PdfTextLayout&) = delete;
+    TextLayout(const QString& text, const QFont& font, qreal width,
+               LineAlignment alignment = LineAlignment::Left, bool plainTextShortcut = true,
+               qreal heightLimit = kWholeText);
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
 
     static constexpr qreal kWholeText = std::numeric_limits<qreal>::infinity();
 
@@ -57,7 +57,7 @@ public:
     // Whole-point size of all lines: the widest line and the sum of the line heights.
     QSizeF size() const;
     // A line's shaped runs in reading order, each placed from the line's left edge.
-    const std::vector<PdfGlyphRun>& runs(std::size_t line) const { return placements_[line].runs; }
+    const std::vector<GlyphRun>& runs(std::size_t line) const { return placements_[line].runs; }
     // Where a line's left edge stands from the layout's left edge (the alignment's offset).
     qreal lineX(std::size_t line) const { return placements_[line].x; }
     // From the top of a line down to its baseline.
@@ -70,15 +70,15 @@ public:
 
 private:
     struct Placement {
-        std::vector<PdfGlyphRun> runs; // in reading order
-        qreal x = 0;                   // alignment offset within the layout width
+        std::vector<GlyphRun> runs; // in reading order
+        qreal x = 0;                // alignment offset within the layout width
     };
 
     // Lays out windows until the lines held are taller than heightLimit (at least one window).
     void layOutUntil(qreal heightLimit);
     // Lays out the text from start on, a window of it at most; gives where the next window starts.
     qsizetype layOutWindow(qsizetype start);
-    std::vector<PdfLaidOutLine> shapedLines(QString& window, QByteArray& utf8, bool& replaced);
+    std::vector<LaidOutLine> shapedLines(QString& window, QByteArray& utf8, bool& replaced);
 
     QString source_; // the text given, line breaks normalised
     QString text_;
@@ -90,7 +90,7 @@ private:
     qreal width_ = 0;
     qreal pitch_ = 0;
     qreal baseline_ = 0;
-    PdfTextAlignment alignment_ = PdfTextAlignment::Left;
+    LineAlignment alignment_ = LineAlignment::Left;
     bool plainTextShortcut_ = true;
     std::unique_ptr<struct _PangoFontDescription, void (*)(struct _PangoFontDescription*)> font_;
     std::vector<Line> lines_;

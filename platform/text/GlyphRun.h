@@ -9,7 +9,7 @@ using PangoFont = struct _PangoFont;
 
 // One shaped run of a laid-out line, in one font and one direction: what a page writes as one
 // text show operator. Positions are PDF points; y grows downwards, as on the page.
-struct PdfGlyphRun {
+struct GlyphRun {
     struct Glyph {
         unsigned int id = 0; // glyph index in the font's own numbering
         qreal advance = 0;   // pen movement after the glyph

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pdf/PdfGlyphRun.h"
+#include "platform/text/GlyphRun.h"
 
 #include <QtGlobal>
 #include <vector>
@@ -8,9 +8,9 @@
 // One line of a laid-out window of text, before alignment: where it starts in the window's UTF-8
 // text, its runs in reading order and the edges of its drawn content (trailing blanks left out)
 // from the line's left edge.
-struct PdfLaidOutLine {
+struct LaidOutLine {
     int startIndex = 0;
-    std::vector<PdfGlyphRun> runs;
+    std::vector<GlyphRun> runs;
     qreal left = 0;
     qreal right = 0;
 };

@@ -1,6 +1,6 @@
-#include "platform/pdf/PdfGlyphCache.h"
+#include "platform/text/GlyphCache.h"
 
-#include "platform/pdf/PdfFontMap.h"
+#include "platform/text/FontMap.h"
 
 #include <functional>
 
@@ -22,16 +22,16 @@ struct KeyHash {
 };
 } // namespace
 
-PdfGlyphCache& PdfGlyphCache::of(const PangoAnalysis& analysis) {
-    thread_local std::unordered_map<Key, std::unique_ptr<PdfGlyphCache>, KeyHash> caches;
+GlyphCache& GlyphCache::of(const PangoAnalysis& analysis) {
+    thread_local std::unordered_map<Key, std::unique_ptr<GlyphCache>, KeyHash> caches;
     auto& cache = caches[Key{analysis.font, analysis.script, analysis.language}];
     if (!cache) {
-        cache = std::make_unique<PdfGlyphCache>(PdfFontMap::sharedFont(analysis.font));
+        cache = std::make_unique<GlyphCache>(FontMap::sharedFont(analysis.font));
     }
     return *cache;
 }
 
-PdfGlyphCache::Glyph PdfGlyphCache::shapedAlone(gunichar c, const PangoAnalysis& analysis) {
+GlyphCache::Glyph GlyphCache::shapedAlone(gunichar c, const PangoAnalysis& analysis) {
     char text[8];
     const int length = g_unichar_to_utf8(c, text);
     PangoGlyphString* glyphs = pango_glyph_string_new();

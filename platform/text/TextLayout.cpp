@@ -1,7 +1,7 @@
-#include "platform/pdf/PdfTextLayout.h"
+#include "platform/text/TextLayout.h"
 
-#include "platform/pdf/PdfFontMap.h"
-#include "platform/pdf/PdfPlainLineBreaker.h"
+#include "platform/text/FontMap.h"
+#include "platform/text/PlainLineBreaker.h"
 
 #include <QSet>
 #include <algorithm>
@@ -235,11 +235,11 @@ bool drawn(PangoGlyph glyph) {
 // A shaped item as a glyph run placed x from the line's left edge. Glyphs that draw nothing
 // (empty ones for tabs, line breaks and ignorables) are left out, their advance given to the
 // glyph before them. Clusters are grouped as Pango's own glyph item iterator groups them.
-PdfGlyphRun glyphRun(const PangoGlyphItem* item, const char* text, int x) {
+GlyphRun glyphRun(const PangoGlyphItem* item, const char* text, int x) {
     const PangoGlyphString* glyphs = item->glyphs;
     const int n = glyphs->num_glyphs;
-    PdfGlyphRun run;
-    run.font = PdfFontMap::sharedFont(item->item->analysis.font);
+    GlyphRun run;
+    run.font = FontMap::sharedFont(item->item->analysis.font);
     run.x = static_cast<qreal>(x) / PANGO_SCALE;
     run.rightToLeft = item->item->analysis.level % 2 != 0;
     run.text = QByteArray(text + item->item->offset, item->item->length);
@@ -292,7 +292,7 @@ PdfGlyphRun glyphRun(const PangoGlyphItem* item, const char* text, int x) {
 
 // A line's runs are placed left to right but written to the page in reading order, so a reader
 // taking text in the order of the file gets a right-to-left line in its writer's order.
-std::vector<PdfGlyphRun> runsInReadingOrder(PangoLayoutLine* line, const char* text) {
+std::vector<GlyphRun> runsInReadingOrder(PangoLayoutLine* line, const char* text) {
     std::vector<std::pair<const PangoGlyphItem*, int>> placed;
     int x = 0;
     for (GSList* r = line->runs; r; r = r->next) {
@@ -303,7 +303,7 @@ std::vector<PdfGlyphRun> runsInReadingOrder(PangoLayoutLine* line, const char* t
     std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
         return a.first->item->offset < b.first->item->offset;
     });
-    std::vector<PdfGlyphRun> runs;
+    std::vector<GlyphRun> runs;
     runs.reserve(placed.size());
     for (const auto& [item, at] : placed) {
         runs.push_back(glyphRun(item, text, at));
@@ -312,13 +312,11 @@ std::vector<PdfGlyphRun> runsInReadingOrder(PangoLayoutLine* line, const char* t
 }
 } // namespace
 
-PdfTextLayout::PdfTextLayout(const QString& text, const QFont& font, qreal width,
-                             PdfTextAlignment alignment, bool plainTextShortcut,
-                             qreal heightLimit)
+TextLayout::TextLayout(const QString& text, const QFont& font, qreal width, LineAlignment alignment,
+                       bool plainTextShortcut, qreal heightLimit)
     : source_(normalisedLineBreaks(text)), text_(source_), width_(std::max<qreal>(width, 1)),
-      alignment_(alignment),
-      plainTextShortcut_(plainTextShortcut),
-      font_(PdfFontMap::description(font), pango_font_description_free) {
+      alignment_(alignment), plainTextShortcut_(plainTextShortcut),
+      font_(FontMap::description(font), pango_font_description_free) {
     // The clone's own vertical metrics are far looser than the phone's Helvetica; lines are
     // pitched at 1.2 em with the baseline at 0.95 em, as the phone sets them.
     const qreal em = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
@@ -327,9 +325,9 @@ PdfTextLayout::PdfTextLayout(const QString& text, const QFont& font, qreal width
     layOutUntil(heightLimit);
 }
 
-PdfTextLayout::~PdfTextLayout() = default;
+TextLayout::~TextLayout() = default;
 
-void PdfTextLayout::layOutUntil(qreal heightLimit) {
+void TextLayout::layOutUntil(qreal heightLimit) {
     const std::size_t known = lines_.empty() ? 0 : lines_.size() - 1;
     while (sourceNext_ < source_.size() &&
            (lines_.empty() ||
@@ -343,15 +341,16 @@ void PdfTextLayout::layOutUntil(qreal heightLimit) {
     }
 }
 
-void PdfTextLayout::advance(std::size_t count, qreal heightLimit) {
+void TextLayout::advance(std::size_t count, qreal heightLimit) {
     count = std::min(count, lines_.size());
     lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(count));
-    placements_.erase(placements_.begin(), placements_.begin() + static_cast<std::ptrdiff_t>(count));
+    placements_.erase(placements_.begin(),
+                      placements_.begin() + static_cast<std::ptrdiff_t>(count));
     dropped_ += count;
     layOutUntil(heightLimit);
 }
 
-qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
+qsizetype TextLayout::layOutWindow(qsizetype start) {
     const qsizetype from = sourceNext_;
     const bool last = source_.size() - from <= kWindow;
     qsizetype to = source_.size();
@@ -365,12 +364,12 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
     QString window = original;
     QByteArray utf8 = window.toUtf8();
     const int width = static_cast<int>(std::lround(width_ * PANGO_SCALE));
-    std::optional<std::vector<PdfLaidOutLine>> plain;
+    std::optional<std::vector<LaidOutLine>> plain;
     if (plainTextShortcut_) {
-        plain = PdfPlainLineBreaker::layOut(utf8, font_.get(), width, plainLatinFeatures());
+        plain = PlainLineBreaker::layOut(utf8, font_.get(), width, plainLatinFeatures());
     }
     bool replaced = false;
-    std::vector<PdfLaidOutLine> laidOut =
+    std::vector<LaidOutLine> laidOut =
         plain ? std::move(*plain) : shapedLines(window, utf8, replaced);
     if (replaced && !textBuilt_) {
         if (window.size() == original.size()) {
@@ -387,11 +386,11 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
     const std::size_t kept = last || lineCount <= 1 ? lineCount : lineCount - 1;
     Utf16Position position(utf8);
     for (std::size_t i = 0; i < kept; ++i) {
-        PdfLaidOutLine& line = laidOut[i];
+        LaidOutLine& line = laidOut[i];
         qreal x = -line.left;
-        if (alignment_ == PdfTextAlignment::Right) {
+        if (alignment_ == LineAlignment::Right) {
             x = width_ - line.right;
-        } else if (alignment_ == PdfTextAlignment::Center) {
+        } else if (alignment_ == LineAlignment::Center) {
             x = (width_ - line.left - line.right) / 2;
         }
         const qreal top = static_cast<qreal>(dropped_ + lines_.size()) * pitch_;
@@ -411,10 +410,10 @@ qsizetype PdfTextLayout::layOutWindow(qsizetype start) {
 
 // The window shaped by Pango itself: any script, fallback fonts, and characters no font has
 // replaced by the replacement mark (window and utf8 then change, and replaced is set).
-std::vector<PdfLaidOutLine> PdfTextLayout::shapedLines(QString& window, QByteArray& utf8,
-                                                       bool& replaced) {
+std::vector<LaidOutLine> TextLayout::shapedLines(QString& window, QByteArray& utf8,
+                                                 bool& replaced) {
     const std::unique_ptr<PangoLayout, void (*)(gpointer)> owner(
-        pango_layout_new(PdfFontMap::context()), g_object_unref);
+        pango_layout_new(FontMap::context()), g_object_unref);
     PangoLayout* layout = owner.get();
     pango_layout_set_font_description(layout, font_.get());
     pango_layout_set_width(layout, static_cast<int>(std::lround(width_ * PANGO_SCALE)));
@@ -436,19 +435,19 @@ std::vector<PdfLaidOutLine> PdfTextLayout::shapedLines(QString& window, QByteArr
     }
     joinIgnorables(layout, utf8.constData());
 
-    std::vector<PdfLaidOutLine> lines;
+    std::vector<LaidOutLine> lines;
     const int lineCount = pango_layout_get_line_count(layout);
     lines.reserve(static_cast<std::size_t>(lineCount));
     for (int i = 0; i < lineCount; ++i) {
         PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
         const auto [left, right] = contentEdges(line, utf8.constData());
-        lines.push_back(PdfLaidOutLine{line->start_index,
-                                       runsInReadingOrder(line, utf8.constData()), left, right});
+        lines.push_back(LaidOutLine{line->start_index, runsInReadingOrder(line, utf8.constData()),
+                                    left, right});
     }
     return lines;
 }
 
-qreal PdfTextLayout::heightOfLines(std::size_t first, std::size_t count) const {
+qreal TextLayout::heightOfLines(std::size_t first, std::size_t count) const {
     qreal height = 0;
     for (std::size_t i = first; i < first + count && i < lines_.size(); ++i) {
         height += lines_[i].height;
@@ -456,7 +455,7 @@ qreal PdfTextLayout::heightOfLines(std::size_t first, std::size_t count) const {
     return height;
 }
 
-QSizeF PdfTextLayout::size() const {
+QSizeF TextLayout::size() const {
     qreal width = 0;
     for (const Line& line : lines_) {
         width = std::max(width, line.width);
@@ -464,9 +463,9 @@ QSizeF PdfTextLayout::size() const {
     return QSizeF(std::ceil(width), std::ceil(heightOfLines(0, lines_.size())));
 }
 
-QSizeF PdfTextLayout::sizeWithFont(const QString& text, const QFont& font,
-                                   const QSizeF& constrainedSize) {
-    const QSizeF size = PdfTextLayout(text, font, constrainedSize.width()).size();
+QSizeF TextLayout::sizeWithFont(const QString& text, const QFont& font,
+                                const QSizeF& constrainedSize) {
+    const QSizeF size = TextLayout(text, font, constrainedSize.width()).size();
     return QSizeF(std::min(size.width(), constrainedSize.width()),
                   std::min(size.height(), constrainedSize.height()));
 }

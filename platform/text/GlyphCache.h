@@ -7,7 +7,7 @@
 // How single characters shape in one font for one script and language, cached per thread: with
 // kerning and ligatures off, a character that shapes on its own has, anywhere in a text, the glyph
 // and advance it has alone.
-class PdfGlyphCache {
+class GlyphCache {
 public:
     struct Glyph {
         int id = -1;     // negative when the character does not shape to one plain glyph alone
@@ -15,9 +15,9 @@ public:
     };
 
     // The calling thread's cache for the item's font, script and language.
-    static PdfGlyphCache& of(const PangoAnalysis& analysis);
+    static GlyphCache& of(const PangoAnalysis& analysis);
 
-    explicit PdfGlyphCache(std::shared_ptr<PangoFont> font) : font_(std::move(font)) {
+    explicit GlyphCache(std::shared_ptr<PangoFont> font) : font_(std::move(font)) {
         for (Glyph& glyph : low_) {
             glyph.id = kUnknown;
         }

@@ -10,9 +10,9 @@
 // is_char_break and is_white as Pango's default break gives them, and break_inserts_hyphen
 // wherever Pango's may be set (after a letter, before anything but a blank, a hyphen or a wide
 // character), which only ever makes a caller more careful.
-class PdfSimpleBreaks {
+class SimpleLineBreaks {
 public:
-    PdfSimpleBreaks() = delete;
+    SimpleLineBreaks() = delete;
 
     // Whether the UTF-8 text[0, length) is a simple paragraph.
     static bool applies(const char* text, int length);
