@@ -1,12 +1,13 @@
 #include "conversations/ConversationLoader.h"
 
 #include "engine/MessageDatabaseReader.h"
-#include "export/SqliteDatabase.h"
-#include "export/SqliteStatement.h"
 #include "platform/foundation/ConsoleLog.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/SqliteDatabase.h"
+#include "platform/foundation/SqliteStatement.h"
 #include "platform/messaging/AddressBookMatcher.h"
+#include "support/SqliteProblemLog.h"
 #include "support/VelmoraLogger.h"
 
 namespace {
@@ -57,6 +58,7 @@ ConversationLoader::Lists ConversationLoader::load(const QString& path) const {
                           ? QStringLiteral("DB EXISTS")
                           : QStringLiteral("DB DOESN'T EXIST"));
     SqliteDatabase db;
+    db.setProblemSink(&SqliteProblemLog::log);
     if (!db.open(path)) {
         return lists;
     }
@@ -64,8 +66,7 @@ ConversationLoader::Lists ConversationLoader::load(const QString& path) const {
     // SMS conversations.
     QChar generation = systemGeneration();
     if (generation == u'5' || generation == u'4') {
-        SqliteStatement st(db.handle(),
-                           QStringLiteral("SELECT DISTINCT address from group_member"));
+        SqliteStatement st(db, QStringLiteral("SELECT DISTINCT address from group_member"));
         while (st.step()) {
             const std::optional<QString> address = st.text(0);
             if (!address) {
@@ -76,9 +77,8 @@ ConversationLoader::Lists ConversationLoader::load(const QString& path) const {
         }
         logDev(QStringLiteral("iOS 5 all SMS contacts loaded"));
     } else if (isHandleGeneration(generation)) {
-        SqliteStatement st(db.handle(),
-                           QStringLiteral("SELECT id,ROWID from handle WHERE service NOT LIKE "
-                                          "'iMessage'"));
+        SqliteStatement st(db, QStringLiteral("SELECT id,ROWID from handle WHERE service NOT LIKE "
+                                              "'iMessage'"));
         while (st.step()) {
             const std::optional<QString> id = st.text(0);
             if (!id) {
@@ -94,7 +94,7 @@ ConversationLoader::Lists ConversationLoader::load(const QString& path) const {
     generation = systemGeneration();
     if (generation == u'5' || generation == u'4') {
         for (const QString& address : std::as_const(lists.smsAddressList)) {
-            SqliteStatement st(db.handle(),
+            SqliteStatement st(db,
                                QStringLiteral("SELECT group_id from group_member where address=?"));
             st.bindText(1, address);
             QStringList groupIds;
@@ -117,7 +117,7 @@ ConversationLoader::Lists ConversationLoader::load(const QString& path) const {
     const bool generation5 = generation == u'5';
     if (generation5 || isHandleGeneration(generation)) {
         SqliteStatement st(
-            db.handle(),
+            db,
             generation5
                 ? QStringLiteral("SELECT DISTINCT chat_identifier,chat_identifier from madrid_chat")
                 : QStringLiteral("SELECT id,ROWID FROM handle WHERE service LIKE 'iMessage'"));

@@ -1,7 +1,8 @@
 #include "engine/HandleRegions.h"
 
-#include "export/SqliteDatabase.h"
-#include "export/SqliteStatement.h"
+#include "platform/foundation/SqliteDatabase.h"
+#include "platform/foundation/SqliteStatement.h"
+#include "support/SqliteProblemLog.h"
 
 #include <utility>
 
@@ -12,8 +13,9 @@ QString HandleRegions::regionFor(const QString& address) {
     if (!regions_) {
         regions_.emplace();
         SqliteDatabase db;
+        db.setProblemSink(&SqliteProblemLog::log);
         if (db.open(databasePath_)) {
-            SqliteStatement st(db.handle(),
+            SqliteStatement st(db,
                                QStringLiteral("SELECT id,country FROM handle WHERE country IS NOT "
                                               "NULL AND country <> '' ORDER BY ROWID"));
             while (st.step()) {

@@ -1,11 +1,12 @@
 #include "engine/MessageDatabaseReader.h"
 
 #include "engine/AttachmentListDecoder.h"
-#include "export/SqliteStatement.h"
-#include "export/SqliteStatementCache.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/LoggedValue.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SqliteStatement.h"
+#include "platform/foundation/SqliteStatementCache.h"
+#include "support/SqliteProblemLog.h"
 #include "support/VelmoraLogger.h"
 
 #include <QDir>
@@ -265,10 +266,11 @@ MessageDatabaseReader::Layout MessageDatabaseReader::iMessageLayout() {
 
 bool MessageDatabaseReader::open(const QString& path) {
     close();
+    db_.setProblemSink(&SqliteProblemLog::log);
     if (!db_.open(path)) {
         return false;
     }
-    statements_ = std::make_shared<SqliteStatementCache>(db_.handle());
+    statements_ = std::make_shared<SqliteStatementCache>(db_);
     return true;
 }
 
@@ -286,7 +288,7 @@ void MessageDatabaseReader::close() {
 SqliteStatement& MessageDatabaseReader::rowStatement(std::unique_ptr<SqliteStatement>& slot,
                                                      const char* text) {
     if (!slot || !slot->isValid()) {
-        slot = std::make_unique<SqliteStatement>(db_.handle(), sql(text));
+        slot = std::make_unique<SqliteStatement>(db_, sql(text));
     }
     return *slot;
 }
@@ -295,7 +297,7 @@ void MessageDatabaseReader::prepareFor(Conversation& conversation, const QString
     conversation.sql = sql;
     conversation.statements = statements_;
     conversation.statement =
-        statements_ ? statements_->take(sql) : std::make_unique<SqliteStatement>(nullptr, sql);
+        statements_ ? statements_->take(sql) : std::make_unique<SqliteStatement>();
 }
 
 QString MessageDatabaseReader::dateSelectorLine() const {
@@ -836,7 +838,7 @@ MessageDatabaseReader::handleSchemaPictures(const MessageRow& row) {
         }
     } else {
         if (!attachments_) {
-            attachments_ = std::make_unique<SqliteStatement>(db_.handle(), sql(kAttachments));
+            attachments_ = std::make_unique<SqliteStatement>(db_, sql(kAttachments));
         }
         SqliteStatement& st = *attachments_;
         const ResetAtEnd done(st);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/SqliteDatabase.h"
+#include "platform/foundation/SqliteDatabase.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,8 @@
 #include "engine/SystemGenerationProbe.h"
 
-#include "export/SqliteDatabase.h"
-#include "export/SqliteStatement.h"
+#include "platform/foundation/SqliteDatabase.h"
+#include "platform/foundation/SqliteStatement.h"
+#include "support/SqliteProblemLog.h"
 
 #include <QSet>
 
@@ -25,7 +26,7 @@ constexpr int kDateSample = 100;
 
 QSet<QString> columnsOf(const SqliteDatabase& db, const QString& table) {
     QSet<QString> columns;
-    SqliteStatement st(db.handle(), QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    SqliteStatement st(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
     st.bindText(1, table);
     while (st.step()) {
         if (const auto name = st.text(0)) {
@@ -36,7 +37,7 @@ QSet<QString> columnsOf(const SqliteDatabase& db, const QString& table) {
 }
 
 bool datesInNanoseconds(const SqliteDatabase& db) {
-    SqliteStatement st(db.handle(),
+    SqliteStatement st(db,
                        QStringLiteral("SELECT count(*), total(abs(date) >= %1) FROM (SELECT date "
                                       "FROM message WHERE date IS NOT NULL AND date <> 0 ORDER "
                                       "BY ROWID DESC LIMIT %2)")
@@ -71,6 +72,7 @@ QString laterSign(const SqliteDatabase& db, const QSet<QString>& messageColumns)
 
 SystemGenerationProbe::Result SystemGenerationProbe::probe(const QString& databasePath) {
     SqliteDatabase db;
+    db.setProblemSink(&SqliteProblemLog::log);
     if (!db.open(databasePath)) {
         return {};
     }

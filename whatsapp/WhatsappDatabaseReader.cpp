@@ -1,11 +1,10 @@
 #include "whatsapp/WhatsappDatabaseReader.h"
 
-#include "export/SqliteStatement.h"
 #include "platform/foundation/ConsoleLog.h"
 #include "platform/foundation/LoggedValue.h"
+#include "platform/foundation/SqliteStatement.h"
+#include "support/SqliteProblemLog.h"
 #include "support/VelmoraLogger.h"
-
-#include <sqlite3.h>
 
 namespace {
 constexpr qint64 kDay = 86400;
@@ -34,6 +33,7 @@ WhatsappDatabaseReader::~WhatsappDatabaseReader() {
 bool WhatsappDatabaseReader::open(const QString& path) {
     close();
     path_ = path;
+    db_.setProblemSink(&SqliteProblemLog::log);
     return db_.open(path);
 }
 
@@ -45,9 +45,8 @@ void WhatsappDatabaseReader::close() {
 
 QList<WhatsappDatabaseReader::Chat> WhatsappDatabaseReader::chats() {
     QList<Chat> result;
-    SqliteStatement statement(db_.handle(),
-                              QStringLiteral("SELECT DISTINCT ZCONTACTJID,ZPARTNERNAME FROM "
-                                             "ZWACHATSESSION"));
+    SqliteStatement statement(db_, QStringLiteral("SELECT DISTINCT ZCONTACTJID,ZPARTNERNAME FROM "
+                                                  "ZWACHATSESSION"));
     while (statement.step()) {
         if (statement.isNull(0)) {
             continue;
@@ -65,8 +64,7 @@ QList<WhatsappDatabaseReader::Chat> WhatsappDatabaseReader::chats() {
 
 int WhatsappDatabaseReader::chatKey(const QString& jid) {
     SqliteStatement statement(
-        db_.handle(),
-        QStringLiteral("SELECT Z_PK FROM ZWACHATSESSION WHERE ZCONTACTJID LIKE ? LIMIT 1"));
+        db_, QStringLiteral("SELECT Z_PK FROM ZWACHATSESSION WHERE ZCONTACTJID LIKE ? LIMIT 1"));
     statement.bindText(1, jid);
     return statement.step() ? statement.integer(0) : 0;
 }
@@ -77,10 +75,10 @@ qint64 WhatsappDatabaseReader::countMessages(int chatKey, const DateRange& range
         sql += rangeCondition(range) + QStringLiteral(" order by ZMESSAGEDATE asc");
         VelmoraLogger::log(QStringLiteral("Date selector is on"), Severity::Dev);
     }
-    SqliteStatement statement(db_.handle(), sql);
+    SqliteStatement statement(db_, sql);
     statement.bindInt(1, chatKey);
     const bool row = statement.step();
-    if (db_.lastResultCode() != SQLITE_DONE) {
+    if (db_.lastResultCode() != SqliteDatabase::kResultDone) {
         VelmoraLogger::log(QString::number(db_.lastResultCode()), Severity::Dev);
     }
     return row ? qint64(statement.integer(0)) : 0;
@@ -99,7 +97,7 @@ bool WhatsappDatabaseReader::readMessages(int chatKey, const DateRange& range,
         VelmoraLogger::log(QStringLiteral("Date selector is off"), Severity::Dev);
     }
     sql += QStringLiteral(" order by ZMESSAGEDATE asc");
-    SqliteStatement statement(db_.handle(), sql);
+    SqliteStatement statement(db_, sql);
     if (!statement.isValid()) {
         return false;
     }
@@ -131,7 +129,7 @@ bool WhatsappDatabaseReader::readMessages(int chatKey, const DateRange& range,
 QString WhatsappDatabaseReader::memberText(int chatKey) {
     QString text;
     SqliteStatement members(
-        db_.handle(),
+        db_,
         QStringLiteral("SELECT ZCONTACTNAME,ZMEMBERJID FROM ZWAGROUPMEMBER WHERE ZCHATSESSION=?"));
     members.bindInt(1, chatKey);
     bool any = false;
@@ -143,8 +141,7 @@ QString WhatsappDatabaseReader::memberText(int chatKey) {
         return text;
     }
     SqliteStatement partner(
-        db_.handle(),
-        QStringLiteral("SELECT ZPARTNERNAME,ZCONTACTJID FROM ZWACHATSESSION WHERE Z_PK=?"));
+        db_, QStringLiteral("SELECT ZPARTNERNAME,ZCONTACTJID FROM ZWACHATSESSION WHERE Z_PK=?"));
     partner.bindInt(1, chatKey);
     if (partner.step()) {
         text += memberEntry(partner);
@@ -154,7 +151,7 @@ QString WhatsappDatabaseReader::memberText(int chatKey) {
 
 std::optional<QString> WhatsappDatabaseReader::mediaLocalPath(const QString& mediaKey) {
     SqliteStatement statement(
-        db_.handle(), QStringLiteral("SELECT ZMEDIALOCALPATH from zwamediaitem where Z_PK=?"));
+        db_, QStringLiteral("SELECT ZMEDIALOCALPATH from zwamediaitem where Z_PK=?"));
     statement.bindText(1, mediaKey);
     if (!statement.step()) {
         return std::nullopt;
@@ -174,7 +171,7 @@ QString WhatsappDatabaseReader::partnerName(const QString& jid) {
     ConsoleLog::write(QStringLiteral("Looking wap db for %1").arg(LoggedValue::shortened(jid)));
     if (!nameStatement_) {
         nameStatement_ = std::make_unique<SqliteStatement>(
-            db_.handle(),
+            db_,
             QStringLiteral("SELECT ZPARTNERNAME FROM ZWACHATSESSION WHERE ZCONTACTJID LIKE ?"));
     }
     nameStatement_->reset();
@@ -183,7 +180,7 @@ QString WhatsappDatabaseReader::partnerName(const QString& jid) {
         if (const auto name = nameStatement_->text(0)) {
             result = *name;
         }
-    } else if (db_.lastResultCode() != SQLITE_DONE) {
+    } else if (db_.lastResultCode() != SqliteDatabase::kResultDone) {
         ConsoleLog::write(QStringLiteral("SQLITE ERR %1").arg(db_.lastResultCode()));
     }
     ConsoleLog::write(QStringLiteral("Found %1").arg(LoggedValue::shortened(result)));

@@ -1,74 +1,23 @@
 #include "platform/pdf/PdfContentStream.h"
 
+#include "platform/pdf/PdfSyntax.h"
+
 #include <QString>
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-namespace {
-// Delimiters end the token before them; anything else needs a blank.
-bool isDelimiter(char c) {
-    return c == ' ' || c == '\n' || c == '[' || c == ']' || c == '(' || c == ')' || c == '<' ||
-           c == '>';
-}
-
-char* writeUnsigned(char* end, unsigned long long value) {
-    do {
-        *--end = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return end;
-}
-} // namespace
-
 void PdfContentStream::separate() {
-    if (!bytes_.isEmpty() && !isDelimiter(bytes_.back())) {
-        bytes_.append(' ');
-    }
+    PdfSyntax::separate(bytes_);
 }
 
 PdfContentStream& PdfContentStream::integer(qint64 value) {
-    separate();
-    char buffer[24];
-    char* end = buffer + sizeof buffer;
-    const bool negative = value < 0;
-    char* begin = writeUnsigned(end, negative ? static_cast<unsigned long long>(-value)
-                                              : static_cast<unsigned long long>(value));
-    if (negative) {
-        *--begin = '-';
-    }
-    bytes_.append(begin, end - begin);
+    PdfSyntax::integer(bytes_, value);
     return *this;
 }
 
 PdfContentStream& PdfContentStream::number(qreal value) {
-    const auto thousandths = static_cast<long long>(std::llround(value * 1000));
-    if (thousandths % 1000 == 0) {
-        return integer(thousandths / 1000);
-    }
-    separate();
-    const bool negative = thousandths < 0;
-    const unsigned long long magnitude = negative ? static_cast<unsigned long long>(-thousandths)
-                                                  : static_cast<unsigned long long>(thousandths);
-    char buffer[32];
-    char* end = buffer + sizeof buffer;
-    unsigned long long fraction = magnitude % 1000;
-    int digits = 3;
-    while (fraction % 10 == 0) {
-        fraction /= 10;
-        --digits;
-    }
-    char* begin = end;
-    for (int i = 0; i < digits; ++i) {
-        *--begin = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-    }
-    *--begin = '.';
-    begin = writeUnsigned(begin, magnitude / 1000);
-    if (negative) {
-        *--begin = '-';
-    }
-    bytes_.append(begin, end - begin);
+    PdfSyntax::number(bytes_, value);
     return *this;
 }
 

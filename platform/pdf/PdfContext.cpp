@@ -2,7 +2,9 @@
 
 #include "platform/foundation/UnfinishedFiles.h"
 #include "platform/image/JpegHeader.h"
+#include "platform/pdf/PdfArray.h"
 #include "platform/pdf/PdfContentStream.h"
+#include "platform/pdf/PdfDictionary.h"
 #include "platform/pdf/PdfEmbeddedFont.h"
 #include "platform/pdf/PdfGlyphRunWriter.h"
 #include "platform/pdf/PdfObjectWriter.h"
@@ -28,26 +30,18 @@ int thousandths(qreal value) {
     return static_cast<int>(std::lround(std::clamp<qreal>(value, 0, 1) * 1000));
 }
 
-QByteArray decimal(qreal value) {
-    PdfContentStream out;
-    out.number(value);
-    return out.bytes();
-}
-
 QByteArray objectName(char prefix, int number) {
     return QByteArray(1, prefix) + QByteArray::number(number);
 }
 
-QByteArray reference(int number) {
-    return QByteArray::number(number) + " 0 R";
-}
-
-// Pages with translucent parts blend them in RGB, whatever the viewer's default.
-const char* const kTransparencyGroup = "/Group<</S/Transparency/I true/CS/DeviceRGB>>";
-
 // Pictures are smoothed when a viewer scales them, as pages have always shown them.
-const QByteArray kPictureEntries =
-    QByteArrayLiteral("/Type/XObject/Subtype/Image/BitsPerComponent 8/Interpolate true");
+PdfDictionary pictureEntries(QSize size) {
+    PdfDictionary entries;
+    entries.name("Type", "XObject").name("Subtype", "Image").integer("BitsPerComponent", 8);
+    entries.boolean("Interpolate", true).integer("Width", size.width());
+    entries.integer("Height", size.height());
+    return entries;
+}
 } // namespace
 
 struct PdfContext::EndingFile {
@@ -160,37 +154,38 @@ void PdfContext::finishPage() {
 // Viewers look up every name of a page's resources for each page: a page that named every
 // picture of the file would cost more to show the more pictures the file holds.
 QByteArray PdfContext::pageResources() const {
-    QByteArray entries("<<");
+    PdfDictionary resources;
     if (!pageFonts_.empty()) {
         std::vector<const PdfEmbeddedFont*> fonts = pageFonts_;
         std::sort(fonts.begin(), fonts.end(),
                   [](const auto* a, const auto* b) { return a->number() < b->number(); });
-        entries += "/Font<<";
+        PdfDictionary entries;
         for (const PdfEmbeddedFont* font : fonts) {
-            entries += '/' + font->name() + ' ' + reference(font->number());
+            entries.reference(font->name(), font->number());
         }
-        entries += ">>";
+        resources.dictionary("Font", entries);
     }
     if (!pagePictures_.empty()) {
-        entries += "/XObject<<";
+        PdfDictionary entries;
         for (const int picture : pagePictures_) {
-            entries += '/' + objectName('I', picture) + ' ' + reference(picture);
+            entries.reference(objectName('I', picture), picture);
         }
-        entries += ">>";
+        resources.dictionary("XObject", entries);
     }
     if (!pageAlphaStates_.empty()) {
-        entries += "/ExtGState<<";
+        PdfDictionary entries;
         for (const auto& [alpha, index] : alphaStates_) {
             if (std::find(pageAlphaStates_.begin(), pageAlphaStates_.end(), index) !=
                 pageAlphaStates_.end()) {
-                entries += '/' + objectName('G', index) + "<</ca " + decimal(alpha.first / 1000.0) +
-                           "/CA " + decimal(alpha.second / 1000.0) + ">>";
+                entries.dictionary(objectName('G', index),
+                                   PdfDictionary()
+                                       .number("ca", alpha.first / 1000.0)
+                                       .number("CA", alpha.second / 1000.0));
             }
         }
-        entries += ">>";
+        resources.dictionary("ExtGState", entries);
     }
-    entries += ">>";
-    return entries;
+    return resources.bytes();
 }
 
 void PdfContext::writePendingPage() {
@@ -204,13 +199,20 @@ void PdfContext::writePage(PdfObjectWriter& writer, PendingPage& page, int pageT
     if (!page.newResources.isEmpty()) {
         writer.writeObject(page.resources, page.newResources);
     }
-    writer.writeDeflatedStream(page.contents, QByteArray(), page.deflated.get());
-    writer.writeObject(page.page, "<</Type/Page/Parent " + reference(pageTree) + "/MediaBox[0 0 " +
-                                      decimal(page.size.width()) + ' ' +
-                                      decimal(page.size.height()) + "]/Resources " +
-                                      reference(page.resources) + "/Contents " +
-                                      reference(page.contents) +
-                                      (page.translucent ? kTransparencyGroup : "") + ">>");
+    writer.writeDeflatedStream(page.contents, PdfDictionary(), page.deflated.get());
+    PdfDictionary entries;
+    entries.name("Type", "Page").reference("Parent", pageTree);
+    entries.array(
+        "MediaBox",
+        PdfArray().integer(0).integer(0).number(page.size.width()).number(page.size.height()));
+    entries.reference("Resources", page.resources).reference("Contents", page.contents);
+    if (page.translucent) {
+        // Translucent parts blend in RGB, whatever the viewer's default.
+        entries.dictionary(
+            "Group",
+            PdfDictionary().name("S", "Transparency").boolean("I", true).name("CS", "DeviceRGB"));
+    }
+    writer.writeObject(page.page, entries);
 }
 
 bool PdfContext::end() {
@@ -284,18 +286,17 @@ QString PdfContext::EndingFile::write() {
         font->write(*writer);
     }
 
-    QByteArray kids;
+    PdfArray kids;
     kids.reserve(static_cast<qsizetype>(pages.size()) * 10);
     for (const int page : pages) {
-        if (!kids.isEmpty()) {
-            kids += ' ';
-        }
-        kids += reference(page);
+        kids.reference(page);
     }
-    writer->writeObject(pageTree, "<</Type/Pages/Kids[" + kids + "]/Count " +
-                                      QByteArray::number(static_cast<qulonglong>(pages.size())) +
-                                      ">>");
-    writer->writeObject(catalog, "<</Type/Catalog/Pages " + reference(pageTree) + ">>");
+    writer->writeObject(pageTree, PdfDictionary()
+                                      .name("Type", "Pages")
+                                      .array("Kids", kids)
+                                      .integer("Count", static_cast<qint64>(pages.size())));
+    writer->writeObject(catalog,
+                        PdfDictionary().name("Type", "Catalog").reference("Pages", pageTree));
     // A full disk or a removed folder may only show when the last bytes leave the buffer.
     bool whole = writer->finish(catalog);
     whole = file->flush() && whole;
@@ -552,8 +553,6 @@ void PdfContext::drawImage(const QImage& image, const QRectF& rect) {
     }
     const int width = image.width();
     const int height = image.height();
-    const QByteArray size =
-        "/Width " + QByteArray::number(width) + "/Height " + QByteArray::number(height);
     QByteArray colour(static_cast<qsizetype>(width) * height * 3, Qt::Uninitialized);
     QByteArray alpha;
     bool translucent = false;
@@ -580,16 +579,19 @@ void PdfContext::drawImage(const QImage& image, const QRectF& rect) {
                         rgb.constScanLine(y), rowBytes);
         }
     }
-    QByteArray mask;
+    PdfDictionary entries = pictureEntries(image.size());
     writePendingPage();
     if (translucent) {
         pageTranslucent_ = true;
         const int maskObject = writer_->reserve();
-        writer_->writeStream(maskObject, kPictureEntries + size + "/ColorSpace/DeviceGray", alpha);
-        mask = "/SMask " + reference(maskObject);
+        writer_->writeStream(maskObject,
+                             pictureEntries(image.size()).name("ColorSpace", "DeviceGray"), alpha);
+        entries.name("ColorSpace", "DeviceRGB").reference("SMask", maskObject);
+    } else {
+        entries.name("ColorSpace", "DeviceRGB");
     }
     const int object = writer_->reserve();
-    writer_->writeStream(object, kPictureEntries + size + "/ColorSpace/DeviceRGB" + mask, colour);
+    writer_->writeStream(object, entries, colour);
     placePicture(object, rect);
 }
 
@@ -598,27 +600,34 @@ bool PdfContext::drawJpegData(const QByteArray& jpeg, const QRectF& rect) {
     if (!header.isValid()) {
         return false;
     }
-    QByteArray space;
+    PdfDictionary entries = pictureEntries(header.size);
     switch (header.components) {
     case 1:
-        space = "/ColorSpace/DeviceGray";
+        entries.name("ColorSpace", "DeviceGray");
         break;
     case 3:
-        space = "/ColorSpace/DeviceRGB";
+        entries.name("ColorSpace", "DeviceRGB");
         break;
     case 4:
-        space = header.adobe ? "/ColorSpace/DeviceCMYK/Decode[1 0 1 0 1 0 1 0]"
-                             : "/ColorSpace/DeviceCMYK";
+        entries.name("ColorSpace", "DeviceCMYK");
+        if (header.adobe) {
+            entries.array("Decode", PdfArray()
+                                        .integer(1)
+                                        .integer(0)
+                                        .integer(1)
+                                        .integer(0)
+                                        .integer(1)
+                                        .integer(0)
+                                        .integer(1)
+                                        .integer(0));
+        }
         break;
     default:
         return false;
     }
     writePendingPage();
     const int object = writer_->reserve();
-    writer_->writeStream(object,
-                         kPictureEntries + "/Width " + QByteArray::number(header.size.width()) +
-                             "/Height " + QByteArray::number(header.size.height()) + space,
-                         jpeg, "DCTDecode");
+    writer_->writeStream(object, entries, jpeg, "DCTDecode");
     placePicture(object, rect);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "platform/pdf/PdfEmbeddedFont.h"
 
+#include "platform/pdf/PdfArray.h"
+#include "platform/pdf/PdfDictionary.h"
 #include "platform/pdf/PdfObjectWriter.h"
 
 #include <QHash>
@@ -33,10 +35,6 @@ bool sameText(const QByteArray& known, QByteArrayView text) {
         }
     }
     return true;
-}
-
-QByteArray decimal(qreal value) {
-    return QByteArray::number(std::round(value * 1000) / 1000, 'g', 10);
 }
 
 // A compact font format table whose glyphs are keyed by character ids: its glyphs are found by
@@ -254,25 +252,21 @@ QByteArray PdfEmbeddedFont::postScriptName() const {
     return name.isEmpty() ? QByteArrayLiteral("Font") : name;
 }
 
-QByteArray PdfEmbeddedFont::widthsArray() {
-    QByteArray out("[");
+PdfArray PdfEmbeddedFont::widthsArray() {
+    PdfArray out;
     std::size_t glyph = 0;
     while (glyph < used_.size()) {
         if (!used_[glyph]) {
             ++glyph;
             continue;
         }
-        out.append(QByteArray::number(static_cast<qulonglong>(glyph)));
-        out.append('[');
-        for (bool first = true; glyph < used_.size() && used_[glyph]; ++glyph, first = false) {
-            if (!first) {
-                out.append(' ');
-            }
-            out.append(decimal(width(static_cast<unsigned int>(glyph))));
+        out.integer(static_cast<qint64>(glyph));
+        PdfArray widths;
+        for (; glyph < used_.size() && used_[glyph]; ++glyph) {
+            widths.number(width(static_cast<unsigned int>(glyph)));
         }
-        out.append(']');
+        out.array(widths);
     }
-    out.append(']');
     return out;
 }
 
@@ -354,17 +348,25 @@ void PdfEmbeddedFont::write(PdfObjectWriter& writer) {
     const int fontFile = writer.reserve();
     const int toUnicode = writer.reserve();
 
-    writer.writeObject(number_, "<</Type/Font/Subtype/Type0/BaseFont/" + baseName +
-                                    "/Encoding/Identity-H/DescendantFonts[" +
-                                    QByteArray::number(descendant) + " 0 R]/ToUnicode " +
-                                    QByteArray::number(toUnicode) + " 0 R>>");
-    writer.writeObject(
-        descendant, "<</Type/Font/Subtype/" + QByteArray(isCff ? "CIDFontType0" : "CIDFontType2") +
-                        "/BaseFont/" + baseName +
-                        "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
-                        "/FontDescriptor " +
-                        QByteArray::number(descriptor) + " 0 R/W " + widthsArray() +
-                        (isCff ? "" : "/CIDToGIDMap/Identity") + ">>");
+    writer.writeObject(number_, PdfDictionary()
+                                    .name("Type", "Font")
+                                    .name("Subtype", "Type0")
+                                    .name("BaseFont", baseName)
+                                    .name("Encoding", "Identity-H")
+                                    .array("DescendantFonts", PdfArray().reference(descendant))
+                                    .reference("ToUnicode", toUnicode));
+    PdfDictionary cidFont;
+    cidFont.name("Type", "Font").name("Subtype", isCff ? "CIDFontType0" : "CIDFontType2");
+    cidFont.name("BaseFont", baseName);
+    cidFont.dictionary("CIDSystemInfo", PdfDictionary()
+                                            .string("Registry", "Adobe")
+                                            .string("Ordering", "Identity")
+                                            .integer("Supplement", 0));
+    cidFont.reference("FontDescriptor", descriptor).spacedArray("W", widthsArray());
+    if (!isCff) {
+        cidFont.name("CIDToGIDMap", "Identity");
+    }
+    writer.writeObject(descendant, cidFont);
 
     const qreal scale = 1000.0 / upem_;
     const HeadBox box = headBox(face_);
@@ -376,28 +378,34 @@ void PdfEmbeddedFont::write(PdfObjectWriter& writer) {
     if (!hb_ot_metrics_get_position(font_, HB_OT_METRICS_TAG_CAP_HEIGHT, &capHeight)) {
         capHeight = ascender;
     }
-    const QByteArray fontFileEntry = program.isEmpty() ? QByteArray()
-                                                       : (isCff ? "/FontFile3 " : "/FontFile2 ") +
-                                                             QByteArray::number(fontFile) + " 0 R";
     auto scaled = [scale](int value) {
-        return QByteArray::number(static_cast<int>(std::lround(value * scale)));
+        return static_cast<qint64>(std::lround(value * scale));
     };
-    writer.writeObject(descriptor,
-                       "<</Type/FontDescriptor/FontName/" + baseName + "/Flags 4/FontBBox[" +
-                           scaled(box.xMin) + ' ' + scaled(box.yMin) + ' ' + scaled(box.xMax) +
-                           ' ' + scaled(box.yMax) + "]/ItalicAngle 0/Ascent " + scaled(ascender) +
-                           "/Descent " + scaled(descender) + "/CapHeight " + scaled(capHeight) +
-                           "/StemV 80" + fontFileEntry + ">>");
+    PdfDictionary fontDescriptor;
+    fontDescriptor.name("Type", "FontDescriptor").name("FontName", baseName).integer("Flags", 4);
+    fontDescriptor.array("FontBBox", PdfArray()
+                                         .integer(scaled(box.xMin))
+                                         .integer(scaled(box.yMin))
+                                         .integer(scaled(box.xMax))
+                                         .integer(scaled(box.yMax)));
+    fontDescriptor.integer("ItalicAngle", 0).integer("Ascent", scaled(ascender));
+    fontDescriptor.integer("Descent", scaled(descender)).integer("CapHeight", scaled(capHeight));
+    fontDescriptor.integer("StemV", 80);
+    if (!program.isEmpty()) {
+        fontDescriptor.reference(isCff ? "FontFile3" : "FontFile2", fontFile);
+    }
+    writer.writeObject(descriptor, fontDescriptor);
     if (program.isEmpty()) {
         // A face the subsetter cannot take is named, not embedded: viewers stand in for it.
         writer.writeObject(fontFile, QByteArrayLiteral("null"));
     } else if (kind == Program::CidKeyedCff) {
-        writer.writeDeflatedStream(fontFile, QByteArrayLiteral("/Subtype/CIDFontType0C"), program);
+        writer.writeDeflatedStream(fontFile, PdfDictionary().name("Subtype", "CIDFontType0C"),
+                                   program);
     } else if (kind == Program::OpenType) {
-        writer.writeDeflatedStream(fontFile, QByteArrayLiteral("/Subtype/OpenType"), program);
+        writer.writeDeflatedStream(fontFile, PdfDictionary().name("Subtype", "OpenType"), program);
     } else {
-        writer.writeDeflatedStream(fontFile, "/Length1 " + QByteArray::number(programLength_),
+        writer.writeDeflatedStream(fontFile, PdfDictionary().integer("Length1", programLength_),
                                    program);
     }
-    writer.writeDeflatedStream(toUnicode, QByteArray(), toUnicode_);
+    writer.writeDeflatedStream(toUnicode, PdfDictionary(), toUnicode_);
 }

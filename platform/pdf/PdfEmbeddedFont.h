@@ -4,6 +4,7 @@
 #include <QString>
 #include <vector>
 
+class PdfArray;
 class PdfObjectWriter;
 using hb_face_t = struct hb_face_t;
 using hb_font_t = struct hb_font_t;
@@ -45,7 +46,7 @@ private:
     bool isUsed() const;
     QByteArray subsetData(Program* kind) const;
     QByteArray toUnicodeMap() const;
-    QByteArray widthsArray();
+    PdfArray widthsArray();
     qreal width(unsigned int glyph);
     QByteArray postScriptName() const;
 

@@ -1,5 +1,7 @@
 #include "platform/pdf/PdfObjectWriter.h"
 
+#include "platform/pdf/PdfDictionary.h"
+
 #include <QIODevice>
 #include <cstdio>
 #include <zlib.h>
@@ -52,25 +54,27 @@ void PdfObjectWriter::writeObject(int number, const QByteArray& body) {
     write(QByteArrayLiteral("\nendobj\n"));
 }
 
-void PdfObjectWriter::writeStream(int number, const QByteArray& dictionary,
+void PdfObjectWriter::writeObject(int number, const PdfDictionary& dictionary) {
+    writeObject(number, dictionary.bytes());
+}
+
+void PdfObjectWriter::writeStream(int number, const PdfDictionary& dictionary,
                                   const QByteArray& data) {
     writeDeflatedStream(number, dictionary, deflated(data));
 }
 
-void PdfObjectWriter::writeDeflatedStream(int number, const QByteArray& dictionary,
+void PdfObjectWriter::writeDeflatedStream(int number, const PdfDictionary& dictionary,
                                           const QByteArray& deflated) {
     writeStream(number, dictionary, deflated, "FlateDecode");
 }
 
-void PdfObjectWriter::writeStream(int number, const QByteArray& dictionary, const QByteArray& data,
-                                  const char* filter) {
+void PdfObjectWriter::writeStream(int number, const PdfDictionary& dictionary,
+                                  const QByteArray& data, const char* filter) {
     beginObject(number);
-    char head[64];
-    const int length = std::snprintf(head, sizeof head, "<</Length %lld/Filter/%s",
-                                     static_cast<long long>(data.size()), filter);
-    write(head, length);
-    write(dictionary);
-    write(QByteArrayLiteral(">>\nstream\n"));
+    PdfDictionary head;
+    head.integer("Length", data.size()).name("Filter", filter).entriesOf(dictionary);
+    write(head.bytes());
+    write(QByteArrayLiteral("\nstream\n"));
     write(data);
     write(QByteArrayLiteral("\nendstream\nendobj\n"));
 }
@@ -94,9 +98,9 @@ bool PdfObjectWriter::finish(int root) {
         table.append(line, length);
     }
     write(table);
-    length = std::snprintf(line, sizeof line, "trailer\n<</Size %zu/Root %d 0 R>>\n",
-                           offsets_.size(), root);
-    write(line, length);
+    PdfDictionary trailer;
+    trailer.integer("Size", static_cast<qint64>(offsets_.size())).reference("Root", root);
+    write(QByteArrayLiteral("trailer\n") + trailer.bytes() + '\n');
     length = std::snprintf(line, sizeof line, "startxref\n%lld\n%%%%EOF\n",
                            static_cast<long long>(xref));
     write(line, length);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <vector>
 
+class PdfDictionary;
 class QIODevice;
 
 // The file layer of a PDF: numbered objects written one after the other through a device that
@@ -16,15 +17,17 @@ public:
     bool begin();
     // A new object number; its object must be written before finish().
     int reserve();
-    // Writes object `number` with the dictionary, array or value in body.
+    // Writes object `number` with the array or value in body.
     void writeObject(int number, const QByteArray& body);
+    void writeObject(int number, const PdfDictionary& dictionary);
     // Writes object `number` as a stream of data; dictionary holds the entries besides /Length
     // and /Filter. Data is deflated unless it is already compressed (filter names its filter).
-    void writeStream(int number, const QByteArray& dictionary, const QByteArray& data);
-    void writeStream(int number, const QByteArray& dictionary, const QByteArray& data,
+    void writeStream(int number, const PdfDictionary& dictionary, const QByteArray& data);
+    void writeStream(int number, const PdfDictionary& dictionary, const QByteArray& data,
                      const char* filter);
     // A stream whose data was deflated beforehand.
-    void writeDeflatedStream(int number, const QByteArray& dictionary, const QByteArray& deflated);
+    void writeDeflatedStream(int number, const PdfDictionary& dictionary,
+                             const QByteArray& deflated);
     // Writes the cross-reference table and the trailer with root as the catalogue. False when
     // any write failed.
     bool finish(int root);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/SqliteProblem.h"
+
 #include <QString>
 
 struct sqlite3;
@@ -9,6 +11,10 @@ struct sqlite3;
 // read from a private snapshot.
 class SqliteDatabase {
 public:
+    // Result codes the owner compares lastResultCode() with.
+    static constexpr int kResultRow = 100;
+    static constexpr int kResultDone = 101;
+
     SqliteDatabase() = default;
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
@@ -19,15 +25,23 @@ public:
     bool open(const QString& path);
     void close();
     bool isOpen() const { return db_ != nullptr; }
-    sqlite3* handle() const { return db_; }
-    // The connection's most recent result code (101 after a statement ran to its end); 21
-    // (misuse) when the connection is closed.
+    // The connection's most recent result code (kResultDone after a statement ran to its end);
+    // 21 (misuse) when the connection is closed.
     int lastResultCode() const;
     // SQLite's message for the last failed open ("unable to open database file"); empty after a
     // successful one.
     QString openErrorMessage() const { return openError_; }
 
+    // Where statements prepared on this connection from now on report their problems (on the
+    // thread that prepares or steps them). Without a sink problems show only as a statement that
+    // is invalid or yields no row.
+    void setProblemSink(SqliteProblemSink sink) { sink_ = std::move(sink); }
+    const SqliteProblemSink& problemSink() const { return sink_; }
+
 private:
+    friend class SqliteStatement;
+
     sqlite3* db_ = nullptr;
     QString openError_;
+    SqliteProblemSink sink_;
 };

@@ -5,15 +5,16 @@
 #include <memory>
 #include <unordered_map>
 
+class SqliteDatabase;
 class SqliteStatement;
-struct sqlite3;
 
 // Prepared statements of one connection kept for reuse by their SQL text: a statement the export
 // runs for every conversation or row is compiled once per connection instead of each time. A
 // statement is taken out while it is in use, so several uses of one text can run side by side.
 class SqliteStatementCache {
 public:
-    explicit SqliteStatementCache(sqlite3* db);
+    // The connection must outlive the cache.
+    explicit SqliteStatementCache(const SqliteDatabase& db);
     ~SqliteStatementCache();
     SqliteStatementCache(const SqliteStatementCache&) = delete;
     SqliteStatementCache& operator=(const SqliteStatementCache&) = delete;
@@ -46,6 +47,6 @@ public:
     static constexpr std::size_t kLimit = 32;
 
 private:
-    sqlite3* db_;
+    const SqliteDatabase& db_;
     std::unordered_multimap<QString, std::unique_ptr<SqliteStatement>> kept_;
 };

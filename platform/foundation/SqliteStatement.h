@@ -1,18 +1,23 @@
 #pragma once
 
+#include "platform/foundation/SqliteProblem.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
-struct sqlite3;
+class SqliteDatabase;
 struct sqlite3_stmt;
 
 // One prepared statement, finalized when it goes out of scope. A statement that did not prepare
 // is kept as invalid: binding does nothing and stepping yields no row, so callers can treat a
-// missing table like an empty one.
+// missing table like an empty one. A failed prepare or step goes to the connection's problem
+// sink.
 class SqliteStatement {
 public:
-    SqliteStatement(sqlite3* db, const QString& sql);
+    // An invalid statement (no connection).
+    SqliteStatement() = default;
+    SqliteStatement(const SqliteDatabase& db, const QString& sql);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -21,8 +26,11 @@ public:
     // Parameters are numbered from 1. Text is copied by the statement.
     void bindText(int index, const QString& value);
     void bindInt(int index, int value);
+    void bindInt64(int index, qint64 value);
     // True while the statement reports a row.
     bool step();
+    // True when the last step stopped on an error rather than at the end of the rows.
+    bool failed() const { return failed_; }
     // Ready to run again from the start, with no parameters bound.
     void reset();
     void finalize();
@@ -33,6 +41,7 @@ public:
     // Whether text() would give a text, without making it.
     bool hasText(int column) const;
     int integer(int column) const;
+    qint64 integer64(int column) const;
     // The column's bytes (empty for NULL).
     QByteArray blob(int column) const;
 
@@ -40,5 +49,9 @@ public:
     static std::optional<QString> decodeUtf8(const QByteArray& bytes);
 
 private:
+    void report(SqliteProblem::Kind kind, int code) const;
+
     sqlite3_stmt* stmt_ = nullptr;
+    SqliteProblemSink sink_;
+    bool failed_ = false;
 };

@@ -1,25 +1,27 @@
-#include "export/SqliteStatement.h"
+#include "platform/foundation/SqliteStatement.h"
 
+#include "platform/foundation/SqliteDatabase.h"
 #include "platform/foundation/SqliteGuard.h"
-#include "support/VelmoraLogger.h"
 
 #include <QStringDecoder>
 #include <sqlite3.h>
 
-SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) {
-    if (db == nullptr) {
+SqliteStatement::SqliteStatement(const SqliteDatabase& db, const QString& sql)
+    : sink_(db.problemSink()) {
+    if (db.db_ == nullptr) {
         return;
     }
     const QByteArray utf8 = sql.toUtf8();
-    const int rc =
-        sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, nullptr);
+    const int rc = sqlite3_prepare_v2(db.db_, utf8.constData(), static_cast<int>(utf8.size()),
+                                      &stmt_, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
-        if (rc == SQLITE_AUTH) {
-            VelmoraLogger::log(QStringLiteral("Database not read: a table it needs is a view (%1)")
-                                   .arg(QString::fromUtf8(sqlite3_errmsg(db))),
-                               Severity::Severe);
+        if (sink_) {
+            sink_(SqliteProblem{rc == SQLITE_AUTH ? SqliteProblem::Kind::ReadsView
+                                                  : SqliteProblem::Kind::PrepareFailed,
+                                rc, QString::fromUtf8(sqlite3_errmsg(db.db_)),
+                                std::chrono::milliseconds(0)});
         }
     }
 }
@@ -50,24 +52,41 @@ void SqliteStatement::bindInt(int index, int value) {
     }
 }
 
+void SqliteStatement::bindInt64(int index, qint64 value) {
+    if (stmt_ != nullptr) {
+        sqlite3_bind_int64(stmt_, index, value);
+    }
+}
+
 bool SqliteStatement::step() {
+    failed_ = false;
     if (stmt_ == nullptr) {
         return false;
     }
     const int rc = SqliteGuard::step(stmt_);
-    if (rc == SQLITE_INTERRUPT && SqliteGuard::lastStepTimedOut()) {
-        VelmoraLogger::log(
-            QStringLiteral("Database read stopped: a statement ran longer than %1 seconds")
-                .arg(SqliteGuard::stepTimeLimit().count() / 1000.0),
-            Severity::Severe);
-    } else if (rc == SQLITE_NOMEM) {
-        VelmoraLogger::log(QStringLiteral("Database read stopped: a statement ran out of memory"),
-                           Severity::Severe);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        return rc == SQLITE_ROW;
     }
-    return rc == SQLITE_ROW;
+    failed_ = true;
+    if (rc == SQLITE_INTERRUPT && SqliteGuard::lastStepTimedOut()) {
+        report(SqliteProblem::Kind::StepTimedOut, rc);
+    } else if (rc == SQLITE_NOMEM) {
+        report(SqliteProblem::Kind::OutOfMemory, rc);
+    } else {
+        report(SqliteProblem::Kind::StepFailed, rc);
+    }
+    return false;
+}
+
+void SqliteStatement::report(SqliteProblem::Kind kind, int code) const {
+    if (sink_) {
+        sink_(SqliteProblem{kind, code, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_))),
+                            SqliteGuard::stepTimeLimit()});
+    }
 }
 
 void SqliteStatement::reset() {
+    failed_ = false;
     if (stmt_ != nullptr) {
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
@@ -101,6 +120,10 @@ bool SqliteStatement::hasText(int column) const {
 
 int SqliteStatement::integer(int column) const {
     return stmt_ != nullptr ? sqlite3_column_int(stmt_, column) : 0;
+}
+
+qint64 SqliteStatement::integer64(int column) const {
+    return stmt_ != nullptr ? sqlite3_column_int64(stmt_, column) : 0;
 }
 
 QByteArray SqliteStatement::blob(int column) const {

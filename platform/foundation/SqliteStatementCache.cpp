@@ -1,8 +1,8 @@
-#include "export/SqliteStatementCache.h"
+#include "platform/foundation/SqliteStatementCache.h"
 
-#include "export/SqliteStatement.h"
+#include "platform/foundation/SqliteStatement.h"
 
-SqliteStatementCache::SqliteStatementCache(sqlite3* db) : db_(db) {
+SqliteStatementCache::SqliteStatementCache(const SqliteDatabase& db) : db_(db) {
 }
 
 SqliteStatementCache::~SqliteStatementCache() = default;
@@ -28,8 +28,7 @@ void SqliteStatementCache::give(const QString& sql, std::unique_ptr<SqliteStatem
 
 SqliteStatementCache::Lease::Lease(SqliteStatementCache* cache, const QString& sql)
     : cache_(cache), sql_(sql),
-      statement_(cache != nullptr ? cache->take(sql)
-                                  : std::make_unique<SqliteStatement>(nullptr, sql)) {
+      statement_(cache != nullptr ? cache->take(sql) : std::make_unique<SqliteStatement>()) {
 }
 
 SqliteStatementCache::Lease::~Lease() {

@@ -1,20 +1,26 @@
-#include "export/SqliteStatementCache.h"
+#include "platform/foundation/SqliteStatementCache.h"
 
-#include "export/SqliteStatement.h"
+#include "platform/foundation/SqliteDatabase.h"
+#include "platform/foundation/SqliteStatement.h"
+#include "tests/common/TestSandbox.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 namespace {
 
-struct MemoryDatabase {
-    MemoryDatabase() {
-        sqlite3_open(":memory:", &db);
-        sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (1), (2), (3);", nullptr, nullptr,
-                     nullptr);
+// A small database file, and a connection that writes to it beside the read-only one.
+struct DatabaseFile {
+    DatabaseFile() : path(sandbox.root() + QStringLiteral("/cache.db")) {
+        sqlite3_open(QFile::encodeName(path).constData(), &writer);
+        run("CREATE TABLE t(x); INSERT INTO t VALUES (1), (2), (3);");
     }
-    ~MemoryDatabase() { sqlite3_close_v2(db); }
-    sqlite3* db = nullptr;
+    ~DatabaseFile() { sqlite3_close_v2(writer); }
+    int run(const char* sql) { return sqlite3_exec(writer, sql, nullptr, nullptr, nullptr); }
+    TestSandbox sandbox;
+    QString path;
+    sqlite3* writer = nullptr;
 };
 
 const QString kRows = QStringLiteral("SELECT x FROM t WHERE x >= ? ORDER BY x");
@@ -24,8 +30,10 @@ const QString kRows = QStringLiteral("SELECT x FROM t WHERE x >= ? ORDER BY x");
 // A statement handed back is the one the next use of the same text gets, from its first row and
 // with nothing bound; two uses at once get two statements that do not disturb each other.
 TEST(SqliteStatementCache, ReusesAStatementOnlyOnceItIsHandedBack) {
-    MemoryDatabase memory;
-    SqliteStatementCache cache(memory.db);
+    DatabaseFile file;
+    SqliteDatabase db;
+    ASSERT_TRUE(db.open(file.path));
+    SqliteStatementCache cache(db);
     std::unique_ptr<SqliteStatement> first = cache.take(kRows);
     std::unique_ptr<SqliteStatement> second = cache.take(kRows);
     ASSERT_TRUE(first->isValid());
@@ -56,7 +64,8 @@ TEST(SqliteStatementCache, ReusesAStatementOnlyOnceItIsHandedBack) {
     std::unique_ptr<SqliteStatement> invalid = cache.take(later);
     EXPECT_FALSE(invalid->isValid());
     cache.give(later, std::move(invalid));
-    ASSERT_EQ(sqlite3_exec(memory.db, "CREATE TABLE u(y)", nullptr, nullptr, nullptr), SQLITE_OK);
+    second.reset(); // its read transaction would keep the writer out
+    ASSERT_EQ(file.run("CREATE TABLE u(y)"), SQLITE_OK);
     EXPECT_TRUE(cache.take(later)->isValid());
 }
 

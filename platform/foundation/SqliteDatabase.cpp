@@ -1,4 +1,4 @@
-#include "export/SqliteDatabase.h"
+#include "platform/foundation/SqliteDatabase.h"
 
 #include "platform/foundation/ReadOnlyDatabase.h"
 
