@@ -7,24 +7,14 @@
 #include "export/SupportedSystem.h"
 #include "platform/foundation/ConsoleLog.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "support/VelmoraLocalization.h"
 #include "support/VelmoraLogger.h"
 
 namespace {
-const Color kBarTint = Color::colorWithRed(0.0, 0.3, 0.8, 0.5);
-const Color kFooterColor = Color::colorWithRed(0.0, 0.3, 0.8, 0.9);
-
 QString translation(const char* key) {
     return VelmoraLocalization::sharedInstance()->translationFor(QString::fromLatin1(key));
 }
@@ -40,19 +30,6 @@ RootViewController::RootViewController() : exportScreenFactory_(defaultExportScr
 }
 
 RootViewController::~RootViewController() {
-    if (addressListTableView_) {
-        addressListTableView_->setDataSource(nullptr);
-        addressListTableView_->setDelegate(nullptr);
-    }
-    if (searchBar_) {
-        searchBar_->setDelegate(nullptr);
-    }
-    if (titleBar_) {
-        titleBar_->setDelegate(nullptr);
-    }
-    if (panRecognizer_) {
-        panRecognizer_->setDelegate(nullptr);
-    }
     VelmoraLogger::log(QStringLiteral("RootViewController dealloc"), Severity::Info);
 }
 
@@ -96,117 +73,27 @@ void RootViewController::viewDidUnload() {
     nameLookup_.discardNameAndAddress();
 }
 
-void RootViewController::buildTitleBar(View& root, double width) {
-    if (titleBar_) {
-        root.addSubview(titleBar_);
-        return;
-    }
-    titleBar_ = std::make_shared<NavigationBar>(QRectF(0, 20, width, 44));
-    titleBar_->setTintColor(kBarTint);
-    titleBar_->setDelegate(this);
-    auto item = std::make_shared<NavigationItem>(QStringLiteral("Papyrant"));
-    item->setLeftBarButtonItem(std::make_shared<BarButtonItem>(translation("Go back"),
-                                                               BarButtonItemStyle::Bordered, this,
-                                                               &RootViewController::dismissMe));
-    item->setRightBarButtonItem(std::make_shared<BarButtonItem>(
-        translation("Go on"), BarButtonItemStyle::Done, this, &RootViewController::goOnGenerating));
-    titleBar_->pushNavigationItem(item, false);
-    root.addSubview(titleBar_);
-}
-
-void RootViewController::buildFooter(View& root, double width, double height) {
-    if (footerView_) {
-        root.addSubview(footerView_);
-    } else {
-        footerView_ = std::make_shared<View>(QRectF(0, height - 24, width, 44));
-        footerView_->setBackgroundColor(kFooterColor);
-        root.addSubview(footerView_);
-    }
-    if (!exportAll_) {
-        exportAll_ = Button::buttonWithType(ButtonType::RoundedRect);
-        exportAll_->setFrame(QRectF(50, 10, 120, 24));
-        exportAll_->setTitle(QStringLiteral("EXPORT ALL"));
-        exportAll_->addTarget(this, &RootViewController::exportAllThreads,
-                              ControlEvent::TouchUpInside);
-        footerView_->addSubview(exportAll_);
-    }
-    // The page images come from the bundle; without them the buttons stay blank but work.
-    if (!previousConversations_) {
-        previousConversations_ = Button::buttonWithType(ButtonType::Custom);
-        previousConversations_->setFrame(QRectF(5, 5, 34, 34));
-        previousConversations_->setImage(Image::imageNamed(QStringLiteral("backward.png")));
-        previousConversations_->setShowsTouchWhenHighlighted(true);
-        previousConversations_->addTarget(this, &RootViewController::presentPreviousThreads,
-                                          ControlEvent::TouchUpInside);
-        footerView_->addSubview(previousConversations_);
-    }
-    if (!nextConversations_) {
-        nextConversations_ = Button::buttonWithType(ButtonType::Custom);
-        nextConversations_->setFrame(QRectF(width - 39, 5, 34, 34));
-        nextConversations_->setImage(Image::imageNamed(QStringLiteral("forward.png")));
-        nextConversations_->setShowsTouchWhenHighlighted(true);
-        nextConversations_->titleLabel()->setFont(Font::systemFontOfSize(10));
-        nextConversations_->addTarget(this, &RootViewController::presentNextThreads,
-                                      ControlEvent::TouchUpInside);
-        footerView_->addSubview(nextConversations_);
-    }
-    if (!conversationsIndicator_) {
-        const double nextLeft = nextConversations_->frame().x();
-        conversationsIndicator_ = std::make_shared<Label>(QRectF(nextLeft - 110, 5, 90, 34));
-        conversationsIndicator_->setNumberOfLines(2);
-        conversationsIndicator_->setFont(Font::systemFontOfSize(12));
-        conversationsIndicator_->setBackgroundColor(Color::clearColor());
-        conversationsIndicator_->setTextColor(Color::whiteColor());
-        footerView_->addSubview(conversationsIndicator_);
-    }
-}
-
 void RootViewController::startup() {
     VelmoraLogger::log(QStringLiteral("startup"), Severity::Info);
     View& root = *view();
     const double width = root.frame().width();
     const double height = root.frame().height();
 
-    buildTitleBar(root, width);
-
-    if (searchBar_) {
-        root.addSubview(searchBar_);
-    } else {
-        searchBar_ = std::make_shared<SearchBar>(QRectF(0, 64, width, 44));
-        searchBar_->setDelegate(this);
-        root.addSubview(searchBar_);
-    }
-
-    if (addressListTableView_) {
-        root.addSubview(addressListTableView_);
-    } else {
-        addressListTableView_ = std::make_shared<TableView>(
-            QRectF(0, 108, width, height - 108 - 44), TableViewStyle::Plain);
-        addressListTableView_->setDelegate(this);
-        addressListTableView_->setDataSource(this);
-        addressListTableView_->setAutoresizingMask(AutoresizingFlag::None);
-        root.addSubview(addressListTableView_);
+    buildTitleBar(root, width, {QStringLiteral("Papyrant"), BarButtonItemStyle::Done, this});
+    buildSearchBar(root, width);
+    if (buildTable(root, width, height)) {
         ConsoleLog::write(QStringLiteral("Created addressListTableView and setted delegate"));
     }
-
-    buildFooter(root, width, height);
+    // The footer starts 24 points above the view's bottom edge and runs past it.
+    buildFooter(root, width, height - 24);
 
     model_.setBaseIndex(0);
-
-    if (!panRecognizer_) {
-        panRecognizer_ =
-            std::make_shared<PanGestureRecognizer>(this, &RootViewController::panDetected);
-        panRecognizer_->setMinimumNumberOfTouches(3);
-        panRecognizer_->setMaximumNumberOfTouches(3);
-        panRecognizer_->setDelegate(this);
-        addressListTableView_->addGestureRecognizer(panRecognizer_);
-    }
-
+    buildPanRecognizer();
     loadAllAddress();
 }
 
 void RootViewController::setAddressListTableView(std::shared_ptr<TableView> tableView) {
-    addressListTableView_ = std::move(tableView);
+    tableView_ = std::move(tableView);
 }
 
 QString RootViewController::oldGetNameFromAddress(const QString& address) {
@@ -245,9 +132,7 @@ void RootViewController::loadAllAddress() {
                           .arg(model_.searchediMessageAddressList().size()));
     model_.setLists(lists);
 
-    if (addressListTableView_) {
-        addressListTableView_->reloadData();
-    }
+    reloadList();
     updateIndicator();
 }
 
@@ -255,22 +140,6 @@ void RootViewController::updateIndicator() {
     if (conversationsIndicator_) {
         conversationsIndicator_->setText(model_.indicatorText());
     }
-}
-
-void RootViewController::dismissMe() {
-    dismissModalViewControllerAnimated(true);
-}
-
-void RootViewController::presentNextThreads() {
-    model_.presentNextThreads();
-    addressListTableView_->reloadData();
-    updateIndicator();
-}
-
-void RootViewController::presentPreviousThreads() {
-    model_.presentPreviousThreads();
-    addressListTableView_->reloadData();
-    updateIndicator();
 }
 
 int RootViewController::numberOfSectionsInTableView(TableView*) {
@@ -300,83 +169,17 @@ QString RootViewController::titleForHeaderInSection(TableView*, int section) {
 
 std::shared_ptr<TableViewCell>
 RootViewController::cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) {
+    const PagedSelectionModel::Row row = model_.rowAt(indexPath.section(), indexPath.row());
     std::shared_ptr<TableViewCell> cell =
-        tableView->dequeueReusableCellWithIdentifier(kCellIdentifier);
-    if (!cell) {
-        cell = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, kCellIdentifier);
-    }
+        listCell(tableView, kCellIdentifier, indexPath.section(), row, row.key);
     cell->textLabel()->setBackgroundColor(Color::clearColor());
     cell->detailTextLabel()->setBackgroundColor(Color::clearColor());
-    const ConversationListModel::Row row = model_.rowAt(indexPath.section(), indexPath.row());
-    cell->detailTextLabel()->setText(row.address);
-    cell->textLabel()->setText(row.name);
-    cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-    const bool ticked = model_.indexOfSelection(indexPath.section(), row.address) != -1;
-    cell->setAccessoryType(ticked ? TableViewCellAccessoryType::Checkmark
-                                  : TableViewCellAccessoryType::None);
     return cell;
 }
 
-void RootViewController::didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) {
-    tableView->deselectRowAtIndexPath(indexPath, false);
-    if (searching_) {
-        searchBar_->resignFirstResponder();
-        return;
-    }
-    const int section = indexPath.section();
-    if (!model_.isConversationRow(section, indexPath.row())) {
-        return;
-    }
-    const std::shared_ptr<TableViewCell> cell = tableView->cellForRowAtIndexPath(indexPath);
-    if (!cell) {
-        return;
-    }
-    const QString address = cell->detailTextLabel()->text();
-    if (cell->accessoryType() == TableViewCellAccessoryType::None) {
-        cell->setAccessoryType(TableViewCellAccessoryType::Checkmark);
-        model_.addSelection(section, address);
-    } else {
-        cell->setAccessoryType(TableViewCellAccessoryType::None);
-        model_.removeSelectionAt(section, model_.indexOfSelection(section, address));
-    }
-}
-
-bool RootViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) {
-    return orientation == InterfaceOrientation::Portrait;
-}
-
-void RootViewController::textDidChange(SearchBar*, const QString& text) {
-    model_.search(text);
-    addressListTableView_->reloadData();
-    updateIndicator();
-}
-
-bool RootViewController::searchBarShouldBeginEditing(SearchBar*) {
-    searching_ = true;
-    return true;
-}
-
-bool RootViewController::searchBarShouldEndEditing(SearchBar*) {
-    return true;
-}
-
-void RootViewController::searchBarTextDidEndEditing(SearchBar* searchBar) {
-    VelmoraLogger::log(QStringLiteral("searchBarTextDidEndEditing"), Severity::Dev);
-    searchBar->resignFirstResponder();
-    searching_ = false;
-}
-
-void RootViewController::searchBarSearchButtonClicked(SearchBar* searchBar) {
-    searchBar->resignFirstResponder();
-}
-
-void RootViewController::searchBarCancelButtonClicked(SearchBar* searchBar) {
-    searchBar->resignFirstResponder();
-}
-
-bool RootViewController::textFieldShouldClear(TextField*) {
-    searchBar_->resignFirstResponder();
-    return true;
+QString RootViewController::tappedKey(const TableViewCell& cell,
+                                      const PagedSelectionModel::Row&) const {
+    return cell.detailTextLabel()->text();
 }
 
 void RootViewController::addSMSSelection(const QString& address) {
@@ -403,22 +206,6 @@ std::int64_t RootViewController::originalIndexOfiMessageSelection(const QString&
     return model_.originalIndexOfiMessageSelection(address);
 }
 
-void RootViewController::panDetected(PanGestureRecognizer* recognizer) {
-    const QPointF translation = recognizer->translationInView(addressListTableView_.get());
-    if (translation.y() < 0) {
-        model_.clearSelection();
-    } else {
-        model_.selectAllShown();
-    }
-    addressListTableView_->reloadData();
-}
-
-void RootViewController::exportAllThreads() {
-    model_.selectAllShown();
-    addressListTableView_->reloadData();
-    goOnGenerating();
-}
-
 void RootViewController::goOnGenerating() {
     if (!model_.hasSelection()) {
         auto alert = std::make_shared<AlertView>(QStringLiteral("Warning"), translation("ALERT1"),
@@ -436,5 +223,5 @@ void RootViewController::goOnGenerating() {
         }
     }
     model_.clearSelection();
-    addressListTableView_->reloadData();
+    reloadList();
 }

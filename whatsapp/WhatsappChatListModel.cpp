@@ -1,106 +1,39 @@
 #include "whatsapp/WhatsappChatListModel.h"
 
-#include "support/VelmoraLogger.h"
-
-#include <QSet>
-#include <algorithm>
-
 void WhatsappChatListModel::setConversations(const QList<ChatEntry>& chats) {
-    conversationsList_ = chats;
-    searchedConversationsList_ = chats;
-    selectedConversationsList_.clear();
-}
-
-int WhatsappChatListModel::numberOfRows() const {
-    const std::int64_t n = searchedConversationsList_.size();
-    if (n <= baseIndex_) {
-        return 0;
+    QStringList jids;
+    QStringList names;
+    jids.reserve(chats.size());
+    names.reserve(chats.size());
+    for (const ChatEntry& chat : chats) {
+        jids.append(chat.number);
+        names.append(chat.name);
     }
-    return static_cast<int>(std::min(kPageSize, n - baseIndex_));
+    setSection(0, jids, names);
 }
 
-const WhatsappChatListModel::ChatEntry* WhatsappChatListModel::entryAt(int row) const {
-    const std::int64_t index = baseIndex_ + row;
-    if (row < 0 || index >= searchedConversationsList_.size()) {
-        return nullptr;
+std::optional<WhatsappChatListModel::ChatEntry> WhatsappChatListModel::entryAt(int row) const {
+    const Row shown = rowAt(0, row);
+    if (row < 0 || shown.blank) {
+        return std::nullopt;
     }
-    return &searchedConversationsList_.at(index);
-}
-
-bool WhatsappChatListModel::presentNextThreads() {
-    if (baseIndex_ + kPageSize <= searchedConversationsList_.size()) {
-        baseIndex_ += kPageSize;
-        return true;
-    }
-    return false;
-}
-
-bool WhatsappChatListModel::presentPreviousThreads() {
-    if (baseIndex_ - kPageSize >= 0) {
-        baseIndex_ -= kPageSize;
-        return true;
-    }
-    return false;
-}
-
-void WhatsappChatListModel::search(const QString& text) {
-    if (text.isEmpty()) {
-        searchedConversationsList_ = conversationsList_;
-        return;
-    }
-    searchedConversationsList_.clear();
-    for (const ChatEntry& entry : conversationsList_) {
-        if (entry.number.contains(text, Qt::CaseInsensitive) ||
-            entry.name.contains(text, Qt::CaseInsensitive)) {
-            searchedConversationsList_.append(entry);
-        }
-    }
-}
-
-void WhatsappChatListModel::addSelection(const QString& jid) {
-    selectedConversationsList_.append(jid);
-}
-
-std::int64_t WhatsappChatListModel::indexOfSelection(const QString& jid) const {
-    return selectedConversationsList_.indexOf(jid);
-}
-
-std::int64_t WhatsappChatListModel::originalIndexOfSelection(const QString& jid) const {
-    for (qsizetype i = 0; i < conversationsList_.size(); ++i) {
-        if (conversationsList_.at(i).number == jid) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-void WhatsappChatListModel::removeSelection(const QString& jid) {
-    const std::int64_t index = indexOfSelection(jid);
-    if (index >= 0) {
-        selectedConversationsList_.removeAt(index);
-    }
-}
-
-void WhatsappChatListModel::selectAllShown() {
-    // A set stands in for the linear lookups; the result is the same.
-    QSet<QString> selected(selectedConversationsList_.cbegin(), selectedConversationsList_.cend());
-    for (const ChatEntry& entry : searchedConversationsList_) {
-        if (!selected.contains(entry.number)) {
-            selectedConversationsList_.append(entry.number);
-            selected.insert(entry.number);
-        }
-    }
+    return ChatEntry{shown.key, shown.name};
 }
 
 QStringList WhatsappChatListModel::exportJids() const {
     QStringList jids;
-    for (const QString& jid : selectedConversationsList_) {
-        const std::int64_t index = originalIndexOfSelection(jid);
-        if (index < 0) {
-            VelmoraLogger::log(QStringLiteral("DAMN WAP INDEX -1"), Severity::Dev);
-            continue;
-        }
-        jids.append(conversationsList_.at(index).number);
+    for (const qsizetype index : selectedIndexes(0, QStringLiteral("DAMN WAP INDEX -1"))) {
+        jids.append(keys(0).at(index));
     }
     return jids;
+}
+
+QList<WhatsappChatListModel::ChatEntry> WhatsappChatListModel::chats(const QStringList& jids,
+                                                                     const QStringList& names) {
+    QList<ChatEntry> list;
+    list.reserve(jids.size());
+    for (qsizetype i = 0; i < jids.size(); ++i) {
+        list.append(ChatEntry{jids.at(i), names.at(i)});
+    }
+    return list;
 }

@@ -1,55 +1,50 @@
 #pragma once
 
+#include "conversations/PagedSelectionModel.h"
 #include "whatsapp/WhatsappDatabaseReader.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
-// The WhatsApp chat list without its widgets: every chat, the chats the search shows (paged 50
-// to a page) and the ticked JIDs in the order they were ticked.
-class WhatsappChatListModel {
+// The WhatsApp chat list without its widgets: one section of chats keyed by JID, paged 50 to a
+// page, with the ticked JIDs in the order they were ticked.
+class WhatsappChatListModel : public PagedSelectionModel {
 public:
     using ChatEntry = WhatsappDatabaseReader::Chat;
     static constexpr std::int64_t kPageSize = 50;
+
+    WhatsappChatListModel() : PagedSelectionModel(1, kPageSize) {}
 
     // Takes the chats of a load; the search shows them all and nothing is ticked.
     void setConversations(const QList<ChatEntry>& chats);
 
     // Rows of the current page.
-    int numberOfRows() const;
+    int numberOfRows() const { return static_cast<int>(rowsOnPage(0)); }
     // The entry at baseIndex + row of the search result, or nothing past its end.
-    const ChatEntry* entryAt(int row) const;
+    std::optional<ChatEntry> entryAt(int row) const;
 
-    bool presentNextThreads();
-    bool presentPreviousThreads();
-
-    // The chats whose JID or name contains text, ignoring case; an empty text shows all. The page
-    // stays where it was.
-    void search(const QString& text);
-
-    void addSelection(const QString& jid);
-    std::int64_t indexOfSelection(const QString& jid) const;
-    std::int64_t originalIndexOfSelection(const QString& jid) const;
-    void removeSelection(const QString& jid);
-    // Ticks every chat of the search result that is not ticked yet, in list order.
-    void selectAllShown();
-    void clearSelection() { selectedConversationsList_.clear(); }
+    void addSelection(const QString& jid) { PagedSelectionModel::addSelection(0, jid); }
+    std::int64_t indexOfSelection(const QString& jid) const {
+        return PagedSelectionModel::indexOfSelection(0, jid);
+    }
+    std::int64_t originalIndexOfSelection(const QString& jid) const {
+        return PagedSelectionModel::originalIndexOfSelection(0, jid);
+    }
+    void removeSelection(const QString& jid) { PagedSelectionModel::removeSelection(0, jid); }
 
     // The JIDs handed to the export, in tick order; a JID the full list lacks is logged and left
     // out.
     QStringList exportJids() const;
 
-    const QList<ChatEntry>& conversationsList() const { return conversationsList_; }
-    const QList<ChatEntry>& searchedConversationsList() const { return searchedConversationsList_; }
-    const QStringList& selectedConversationsList() const { return selectedConversationsList_; }
-    std::int64_t baseIndex() const { return baseIndex_; }
-    void setBaseIndex(std::int64_t baseIndex) { baseIndex_ = baseIndex; }
+    QList<ChatEntry> conversationsList() const { return chats(keys(0), names(0)); }
+    QList<ChatEntry> searchedConversationsList() const {
+        return chats(shownKeys(0), shownNames(0));
+    }
+    const QStringList& selectedConversationsList() const { return selection(0); }
 
 private:
-    QList<ChatEntry> conversationsList_;
-    QList<ChatEntry> searchedConversationsList_;
-    QStringList selectedConversationsList_;
-    std::int64_t baseIndex_ = 0;
+    static QList<ChatEntry> chats(const QStringList& jids, const QStringList& names);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/JobQueue.h"
+#include "platform/pdf/PdfPage.h"
 #include "platform/text/LineAlignment.h"
 
 #include <QColor>
@@ -9,29 +10,20 @@
 #include <QRectF>
 #include <QString>
 #include <functional>
-#include <future>
-#include <map>
 #include <memory>
-#include <unordered_map>
-#include <vector>
 
 class QByteArray;
-class QFile;
 class QPainterPath;
-class PdfContentStream;
-class PdfEmbeddedFont;
-class PdfGlyphRunWriter;
-class PdfObjectWriter;
+class PdfDocument;
 class TextLayout;
-struct GlyphRun;
-using PangoFont = struct _PangoFont;
 
 // A PDF file being written, one page at a time: the phone's PDF graphics context. Units are PDF
 // points, the origin is the top left corner of the page and y grows downwards. Text is written
 // as real text with embedded font subsets, one show operator per run, and reads back exactly
 // (every glyph maps to its characters, joined emoji and ligatures included). Use it on one
 // thread at a time; any thread will do. Finished pages are deflated, and ended files written to
-// their end, on threads of the context's own.
+// their end, on threads of the context's own. The file's objects are a PdfDocument's, the
+// drawing of its pages a PdfPage's.
 class PdfContext {
 public:
     // Told on the thread that finished the file: error is empty when it was written whole, else
@@ -77,7 +69,7 @@ public:
     void setFillColor(const QColor& color);
     void setStrokeColor(const QColor& color);
     void setLineWidth(qreal width);
-    QColor fillColor() const { return fillColor_; }
+    QColor fillColor() const { return page_.fillColor(); }
 
     void strokeRect(const QRectF& rect);
     void fillRect(const QRectF& rect);
@@ -99,81 +91,16 @@ public:
     void drawJpeg(const QByteArray& jpeg, const QRectF& rect);
 
 private:
-    struct FontUse {
-        std::shared_ptr<PangoFont> font; // held so the key stays this font
-        PdfEmbeddedFont* embedded = nullptr;
-        qreal size = 0;
-        // The font's own matrix: a slant or a stretch made for a style the font file lacks.
-        qreal xx = 1;
-        qreal yx = 0;
-        qreal xy = 0;
-        qreal yy = 1;
-    };
-
-    struct PendingPage {
-        std::future<QByteArray> deflated; // the page's operators
-        int contents = 0;
-        int page = 0;
-        int resources = 0;
-        QByteArray newResources; // written with the page when no page before used the same
-        QSizeF size;
-        bool translucent = false;
-    };
-
-    // A file whose drawing is done, on its way to its end.
-    struct EndingFile;
-
     void finishFile(FileWritten written, bool keep);
     void finishPage();
-    void writePendingPage();
-    static void writePage(PdfObjectWriter& writer, PendingPage& page, int pageTree);
-    QByteArray pageResources() const;
-    void useFill();
-    void useStroke();
-    void useLineWidth();
-    void useAlpha(qreal fill, qreal stroke);
-    void writeColor(const QColor& color, const char* op);
-    const FontUse& fontFor(const std::shared_ptr<PangoFont>& font);
-    void placePicture(int object, const QRectF& rect);
     bool drawJpegData(const QByteArray& jpeg, const QRectF& rect);
 
-    std::unique_ptr<QFile> file_;
-    std::unique_ptr<PdfObjectWriter> writer_;
-    std::unique_ptr<PdfContentStream> content_;
-    std::unique_ptr<PdfGlyphRunWriter> runWriter_;
-    bool pageOpen_ = false;
-    QSizeF pageSize_;
+    std::unique_ptr<PdfDocument> document_; // the open file
+    PdfPage page_;
     QString path_;
     int pageCount_ = 0;
-    int catalog_ = 0;
-    int pageTree_ = 0;
-    PendingPage pending_;
-    std::vector<int> pages_;
-    // Resource dictionaries written so far, shared by pages that name the same things.
-    std::map<QByteArray, int> resourceObjects_;
-    std::vector<std::unique_ptr<PdfEmbeddedFont>> fonts_;
-    std::map<QByteArray, PdfEmbeddedFont*> fontsByFile_;
-    std::unordered_map<PangoFont*, FontUse> fontUses_;
-    std::map<std::pair<int, int>, int> alphaStates_; // (fill, stroke) in thousandths -> index
 
     JobQueue deflater_;
     // One file at a time: the next to end waits until the one before it is written.
     JobQueue finisher_{JobQueue::Pending::Run, 1};
-
-    QColor fillColor_ = Qt::black;
-    QColor strokeColor_ = Qt::black;
-    qreal lineWidth_ = 1;
-    // What the page's operators have set so far.
-    QColor pageFill_;
-    QColor pageStroke_;
-    qreal pageLineWidth_ = 1;
-    int pageFillAlpha_ = 1000;
-    bool pageTranslucent_ = false;
-    int pageStrokeAlpha_ = 1000;
-    const PdfEmbeddedFont* textFont_ = nullptr;
-    qreal textSize_ = 0;
-    // What the page draws with, for its resources: a page names only these.
-    std::vector<const PdfEmbeddedFont*> pageFonts_;
-    std::vector<int> pagePictures_;
-    std::vector<int> pageAlphaStates_;
 };

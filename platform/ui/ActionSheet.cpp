@@ -5,13 +5,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -29,7 +26,7 @@ constexpr double kArrow = 12;
 ActionSheet::ActionSheet(const QString& title, ActionSheetDelegate* delegate,
                          const QString& cancelButtonTitle, const QString& destructiveButtonTitle,
                          const QStringList& otherButtonTitles)
-    : View(QRectF(0, 0, 320, 480)), title_(title) {
+    : ChoiceOverlay(title) {
     delegate_.set(delegate);
     if (!destructiveButtonTitle.isEmpty()) {
         destructiveIndex_ = addButtonWithTitle(destructiveButtonTitle);
@@ -43,28 +40,16 @@ ActionSheet::ActionSheet(const QString& title, ActionSheetDelegate* delegate,
 }
 
 ActionSheet::~ActionSheet() {
+    forget();
+}
+
+void ActionSheet::forget() {
     auto& all = registry();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
 std::vector<ActionSheet*> ActionSheet::sheets() {
     return registry();
-}
-
-int ActionSheet::addButtonWithTitle(const QString& title) {
-    titles_.append(title);
-    return int(titles_.size()) - 1;
-}
-
-QString ActionSheet::buttonTitleAtIndex(int index) const {
-    return index >= 0 && index < titles_.size() ? titles_.at(index) : QString();
-}
-
-Button* ActionSheet::buttonAtIndex(int index) const {
-    if (index < 0 || index >= int(buttons_.size())) {
-        return nullptr;
-    }
-    return buttons_[std::size_t(index)].get();
 }
 
 void ActionSheet::showInView(View* view) {
@@ -214,51 +199,28 @@ void ActionSheet::paint(QPainter& painter) {
     painter.drawPath(arrow);
 }
 
-bool ActionSheet::touchBegan(const QPointF&) {
-    return true;
-}
-
 void ActionSheet::touchEnded(const QPointF& point) {
     if (popover_ && panel_ && !panel_->frame().contains(point)) {
         pressed(cancelIndex_);
     }
 }
 
-void ActionSheet::pressed(int index) {
-    if (!visible_) {
-        return;
-    }
-    auto keep = shared_from_this();
+void ActionSheet::reportClicked(int index) {
     if (auto* delegate = delegate_.get()) {
         delegate->clickedButtonAtIndex(this, index);
     }
-    dismissWithClickedButtonIndex(index, true);
 }
 
-void ActionSheet::dismissWithClickedButtonIndex(int index, bool) {
-    if (!visible_) {
-        return;
-    }
-    auto keep = std::static_pointer_cast<ActionSheet>(shared_from_this());
-    visible_ = false;
+void ActionSheet::reportWillDismiss(int index) {
     if (auto* delegate = delegate_.get()) {
         delegate->willDismissWithButtonIndex(this, index);
     }
-    Window* window = this->window();
-    if (window != nullptr) {
-        window->dismissOverlay(this);
+}
+
+void ActionSheet::reportDidDismiss(int index) {
+    if (auto* delegate = delegate_.get()) {
+        delegate->didDismissWithButtonIndex(this, index);
     }
-    auto& all = registry();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
-    const bool overlayHasKeys = window != nullptr && window->focusTopOverlay();
-    if (TextField* editing = TextField::currentFirstResponder(); editing && !overlayHasKeys) {
-        editing->lineEdit()->setFocus(Qt::OtherFocusReason);
-    }
-    QTimer::singleShot(0, [keep, index] {
-        if (auto* delegate = keep->delegate_.get()) {
-            delegate->didDismissWithButtonIndex(keep.get(), index);
-        }
-    });
 }
 
 void ActionSheet::setDelegate(ActionSheetDelegate* delegate) {
@@ -271,19 +233,4 @@ int ActionSheet::defaultButtonIndex() const {
         return cancelIndex_ == 0 ? 1 : 0;
     }
     return choices == 0 ? cancelIndex_ : -1;
-}
-
-bool ActionSheet::keyPressed(int key) {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        const int index = defaultButtonIndex();
-        if (index >= 0) {
-            pressed(index);
-        }
-        return true;
-    }
-    if (key == Qt::Key_Escape && cancelIndex_ >= 0) {
-        pressed(cancelIndex_);
-        return true;
-    }
-    return false;
 }

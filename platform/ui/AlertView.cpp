@@ -4,11 +4,8 @@
 #include "platform/ui/AlertViewDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
-#include <QLineEdit>
-#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -23,7 +20,7 @@ constexpr double kButtonHeight = 43;
 
 AlertView::AlertView(const QString& title, const QString& message, AlertViewDelegate* delegate,
                      const QString& cancelButtonTitle, const QStringList& otherButtonTitles)
-    : View(QRectF(0, 0, 320, 480)), title_(title), message_(message) {
+    : ChoiceOverlay(title), message_(message) {
     delegate_.set(delegate);
     if (!cancelButtonTitle.isEmpty()) {
         titles_.append(cancelButtonTitle);
@@ -34,6 +31,10 @@ AlertView::AlertView(const QString& title, const QString& message, AlertViewDele
 }
 
 AlertView::~AlertView() {
+    forget();
+}
+
+void AlertView::forget() {
     auto& all = registry();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
@@ -58,22 +59,8 @@ void AlertView::setMessage(const QString& message) {
     }
 }
 
-int AlertView::addButtonWithTitle(const QString& title) {
-    titles_.append(title);
-    return int(titles_.size()) - 1;
-}
-
-QString AlertView::buttonTitleAtIndex(int index) const {
-    return index >= 0 && index < titles_.size() ? titles_.at(index) : QString();
-}
-
-Button* AlertView::buttonAtIndex(int index) const {
-    return index >= 0 && index < int(buttons_.size()) ? buttons_[std::size_t(index)].get()
-                                                      : nullptr;
-}
-
 void AlertView::show() {
-    if (visible_ || queued_) {
+    if (visible_) {
         return;
     }
     Window* window = Window::keyWindow();
@@ -82,7 +69,6 @@ void AlertView::show() {
         return;
     }
     build();
-    queued_ = true;
     visible_ = true;
     registry().push_back(this);
     widget()->setFocusPolicy(Qt::StrongFocus);
@@ -176,46 +162,22 @@ void AlertView::layoutSubviews() {
         QRectF((b.width() - kBoxWidth) / 2, (b.height() - height) / 2, kBoxWidth, height));
 }
 
-bool AlertView::touchBegan(const QPointF&) {
-    return true;
-}
-
-void AlertView::pressed(int index) {
-    if (!visible_) {
-        return;
-    }
-    auto keep = shared_from_this();
+void AlertView::reportClicked(int index) {
     if (auto* delegate = delegate_.get()) {
         delegate->clickedButtonAtIndex(this, index);
     }
-    dismissWithClickedButtonIndex(index, true);
 }
 
-void AlertView::dismissWithClickedButtonIndex(int index, bool) {
-    if (!visible_) {
-        return;
-    }
-    auto keep = std::static_pointer_cast<AlertView>(shared_from_this());
-    visible_ = false;
-    queued_ = false;
+void AlertView::reportWillDismiss(int index) {
     if (auto* delegate = delegate_.get()) {
         delegate->willDismissWithButtonIndex(this, index);
     }
-    Window* window = Window::keyWindow();
-    if (window != nullptr) {
-        window->dismissOverlay(this);
+}
+
+void AlertView::reportDidDismiss(int index) {
+    if (auto* delegate = delegate_.get()) {
+        delegate->didDismissWithButtonIndex(this, index);
     }
-    auto& all = registry();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
-    const bool overlayHasKeys = window != nullptr && window->focusTopOverlay();
-    if (TextField* editing = TextField::currentFirstResponder(); editing && !overlayHasKeys) {
-        editing->lineEdit()->setFocus(Qt::OtherFocusReason);
-    }
-    QTimer::singleShot(0, [keep, index] {
-        if (auto* delegate = keep->delegate_.get()) {
-            delegate->didDismissWithButtonIndex(keep.get(), index);
-        }
-    });
 }
 
 void AlertView::setDelegate(AlertViewDelegate* delegate) {
@@ -227,24 +189,6 @@ int AlertView::defaultButtonIndex() const {
     return other >= 0 ? other : (numberOfButtons() > 0 ? 0 : -1);
 }
 
-bool AlertView::keyPressed(int key) {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        const int index = defaultButtonIndex();
-        if (index >= 0) {
-            pressed(index);
-        }
-        return true;
-    }
-    if (key != Qt::Key_Escape) {
-        return false;
-    }
-    if (escapeIndex_) {
-        pressed(*escapeIndex_);
-        return true;
-    }
-    if (cancelIndex_ >= 0) {
-        pressed(cancelIndex_);
-        return true;
-    }
-    return false;
+std::optional<int> AlertView::escapeButtonIndex() const {
+    return escapeIndex_ ? escapeIndex_ : ChoiceOverlay::escapeButtonIndex();
 }

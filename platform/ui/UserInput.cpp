@@ -271,19 +271,16 @@ QStringList UserInput::visibleAlertTitles() {
 }
 
 bool UserInput::pressAlertButton(const QString& title, const QString& buttonTitle) {
-    if (AlertView* alert = visibleAlert(title)) {
-        for (int i = 0; i < alert->numberOfButtons(); ++i) {
-            if (alert->buttonTitleAtIndex(i) == buttonTitle && alert->buttonAtIndex(i) != nullptr) {
-                return tap(*alert->buttonAtIndex(i));
-            }
-        }
+    ChoiceOverlay* overlay = visibleAlert(title);
+    if (overlay == nullptr) {
+        overlay = visibleActionSheet(title);
+    }
+    if (overlay == nullptr) {
         return false;
     }
-    if (ActionSheet* sheet = visibleActionSheet(title)) {
-        for (int i = 0; i < sheet->numberOfButtons(); ++i) {
-            if (sheet->buttonTitleAtIndex(i) == buttonTitle && sheet->buttonAtIndex(i) != nullptr) {
-                return tap(*sheet->buttonAtIndex(i));
-            }
+    for (int i = 0; i < overlay->numberOfButtons(); ++i) {
+        if (overlay->buttonTitleAtIndex(i) == buttonTitle && overlay->buttonAtIndex(i) != nullptr) {
+            return tap(*overlay->buttonAtIndex(i));
         }
     }
     return false;

@@ -92,7 +92,7 @@ TEST(ConversationListModel, AddressListedTwiceHandsOverItsFirstEntryPerTick) {
     model.setLists(l);
     model.addSelection(0, QStringLiteral("dup"));
     // Both rows of the address count as ticked.
-    EXPECT_NE(model.indexOfSelection(0, model.rowAt(0, 2).address), -1);
+    EXPECT_NE(model.indexOfSelection(0, model.rowAt(0, 2).key), -1);
     model.selectAllShown();
     EXPECT_EQ(model.selectedSMS(), (QStringList{QStringLiteral("dup"), QStringLiteral("other")}));
     model.addSMSSelection(QStringLiteral("dup"));

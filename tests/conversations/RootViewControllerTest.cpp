@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UserInput.h"
@@ -57,6 +58,25 @@ bool tapGoOn(RootViewController& screen) {
 }
 
 } // namespace
+
+// The list's own title, a done-style "Go on", the screen as the title bar's delegate and a
+// footer 24 points above the view's bottom edge, where the two list screens differ.
+TEST(RootViewController, TitleBarAndFooterAreTheSmsListsOwn) {
+    ListPhone phone;
+    ASSERT_TRUE(phone.buildHandleDatabase(3, 0));
+    auto screen = phone.show();
+    const NavigationItem& item = *screen->titleBar()->topItem();
+    EXPECT_EQ(item.title(), QStringLiteral("Papyrant"));
+    EXPECT_EQ(item.rightBarButtonItem()->style(), BarButtonItemStyle::Done);
+    EXPECT_EQ(item.leftBarButtonItem()->style(), BarButtonItemStyle::Bordered);
+    EXPECT_EQ(screen->titleBar()->delegate(), static_cast<NavigationBarDelegate*>(screen.get()));
+    // The view is built with the application frame (below the status bar).
+    const QRectF view = Screen::mainScreen().applicationFrame();
+    EXPECT_EQ(screen->footerView()->frame(), QRectF(0, view.height() - 24, view.width(), 44));
+    EXPECT_EQ(screen->addressListTableView()->frame(),
+              QRectF(0, 108, view.width(), view.height() - 152));
+    EXPECT_EQ(phone.counter(), QStringLiteral("Threads 3 of 3"));
+}
 
 TEST(RootViewController, EmptyDatabaseShowsOneBlankRowPerSectionAndPagesNowhere) {
     ListPhone phone;

@@ -46,7 +46,7 @@ TEST(WhatsappChatListModel, SearchKeepsThePageAndMatchesJidOrNameIgnoringCase) {
     model.search(QStringLiteral("CHAT 1")); // Chat 1, 10-19, 100-119: 31 matches
     EXPECT_EQ(model.searchedConversationsList().size(), 31);
     EXPECT_EQ(model.numberOfRows(), 0) << "page 2 of a shorter result is empty";
-    EXPECT_EQ(model.entryAt(0), nullptr);
+    EXPECT_FALSE(model.entryAt(0).has_value());
     model.presentPreviousThreads();
     EXPECT_EQ(model.numberOfRows(), 31);
     EXPECT_EQ(model.entryAt(1)->name, QStringLiteral("Chat 10"));

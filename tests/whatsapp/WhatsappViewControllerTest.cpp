@@ -52,6 +52,23 @@ QList<QStringList> entries(const QStringList& jids) {
 }
 } // namespace
 
+// "Whatsapp" as title, a bordered "Go on", no title bar delegate, a footer on the view's last 44
+// points and a counter that stays empty: where the two list screens differ.
+TEST(WhatsappViewController, TitleBarFooterAndCounterAreTheWhatsappListsOwn) {
+    ShownPhone phone(QStringLiteral("8.1"));
+    phone.placeStore(Layout::DataDocuments);
+    auto list = phone.present(std::make_shared<WhatsappViewController>());
+    const NavigationItem& item = *list->navBar()->topItem();
+    EXPECT_EQ(item.title(), QStringLiteral("Whatsapp"));
+    EXPECT_EQ(item.rightBarButtonItem()->style(), BarButtonItemStyle::Bordered);
+    EXPECT_EQ(list->navBar()->delegate(), nullptr);
+    const QRectF view = list->view()->bounds();
+    EXPECT_EQ(list->footerView()->frame(), QRectF(0, view.height() - 44, view.width(), 44));
+    EXPECT_EQ(list->theTableView()->frame(), QRectF(0, 108, view.width(), view.height() - 152));
+    ASSERT_TRUE(UserInput::tap(*list->nextConversations()));
+    EXPECT_TRUE(list->conversationsIndicator()->text().isEmpty());
+}
+
 TEST(WhatsappViewController, ShowsTheStoresChatsWithNameAndNumberBeforeTheAtSign) {
     ShownPhone phone(QStringLiteral("8.1"));
     phone.placeStore(Layout::DataDocuments);
