@@ -6,6 +6,7 @@
 
 MixedRecordCollection::MixedRecordCollection(MessageDatabaseReader& reader, NameLookup getName)
     : reader_(reader), getName_(std::move(getName)) {
+    reader_.setPolicy(MessageReadPolicy::mixed());
 }
 
 MixedRecordCollection::~MixedRecordCollection() = default;
@@ -31,6 +32,55 @@ double MixedRecordCollection::timeOf(const QString& simpledate) {
     bool ok = false;
     const double time = simpledate.trimmed().toDouble(&ok);
     return ok ? time : 0;
+}
+
+template <typename Out>
+void MixedRecordCollection::appendRecords(Out& out, const MessageRow& row, const QString& name,
+                                          const QList<MessagePicture>& pictures) {
+    const bool sms = row.service == MessageRow::Service::Sms;
+    Record message;
+    message.insert(QStringLiteral("message"), row.text);
+    message.insert(QStringLiteral("date"), row.date);
+    message.insert(QStringLiteral("address"), row.address);
+    message.insert(QStringLiteral("name"), name);
+    message.insert(QStringLiteral("simpledate"), row.simpledate);
+    message.insert(QStringLiteral("flag"), row.flag);
+    if (sms) {
+        if (row.mms) {
+            message.insert(QStringLiteral("mms"), QStringLiteral("1"));
+        }
+        if (!row.subject.isNull()) {
+            message.insert(QStringLiteral("subject"), row.subject);
+        }
+        message.insert(QStringLiteral("rowid"), QString::number(row.rowid));
+        out.push_back(message);
+    }
+    // An SMS's picture records copy its message record; an iMessage's carry the shared keys only.
+    for (const MessagePicture& picture : pictures) {
+        Record record;
+        if (sms) {
+            record = message;
+        } else {
+            for (const char* key : {"date", "address", "name", "simpledate", "flag"}) {
+                const QString k = QString::fromLatin1(key);
+                record.insert(k, message.value(k));
+            }
+        }
+        record.insert(QStringLiteral("message"), QStringLiteral(""));
+        record.insert(QStringLiteral("attachment"), picture.localPath);
+        out.push_back(std::move(record));
+    }
+    if (!sms) {
+        out.push_back(std::move(message));
+    }
+}
+
+QList<MixedRecordCollection::Record>
+MixedRecordCollection::recordsOf(const MessageRow& row, const QString& name,
+                                 const QList<MessagePicture>& pictures) {
+    QList<Record> records;
+    appendRecords(records, row, name, pictures);
+    return records;
 }
 
 qint64 MixedRecordCollection::count(const QList<QStringList>& gids,
@@ -68,7 +118,7 @@ void MixedRecordCollection::countConversation(MessageDatabaseReader::Service ser
         if (records == 0) {
             source.firstTime = timeOf(row->simpledate);
         }
-        QList<MessageDatabaseReader::Picture> pictures = reader_.pictures(*row);
+        QList<MessagePicture> pictures = reader_.pictures(*row);
         records += 1 + pictures.size();
         if (!pictures.isEmpty()) {
             source.pictures.emplace_back(rows, std::move(pictures));
@@ -95,7 +145,7 @@ void MixedRecordCollection::push(double time, std::size_t source) {
     std::push_heap(heap_.begin(), heap_.end(), later);
 }
 
-std::optional<MessageDatabaseReader::MessageRow> MixedRecordCollection::nextRow(Source& source) {
+std::optional<MessageRow> MixedRecordCollection::nextRow(Source& source) {
     constexpr std::size_t kReadAhead = 8;
     if (source.ahead.empty() && !source.exhausted) {
         // The trail of reading was written by count().
@@ -108,8 +158,7 @@ std::optional<MessageDatabaseReader::MessageRow> MixedRecordCollection::nextRow(
             }
         }
         while (source.ahead.size() < kReadAhead) {
-            std::optional<MessageDatabaseReader::MessageRow> row =
-                reader_.nextRow(*source.conversation);
+            std::optional<MessageRow> row = reader_.nextRow(*source.conversation);
             if (!row) {
                 source.conversation.reset();
                 source.exhausted = true;
@@ -121,18 +170,18 @@ std::optional<MessageDatabaseReader::MessageRow> MixedRecordCollection::nextRow(
     if (source.ahead.empty()) {
         return std::nullopt;
     }
-    std::optional<MessageDatabaseReader::MessageRow> row = std::move(source.ahead.front());
+    std::optional<MessageRow> row = std::move(source.ahead.front());
     source.ahead.pop_front();
     return row;
 }
 
 bool MixedRecordCollection::refill(Source& source) {
     // The name lookup keeps its own trail, written as each row comes up.
-    const std::optional<MessageDatabaseReader::MessageRow> row = nextRow(source);
+    const std::optional<MessageRow> row = nextRow(source);
     if (!row) {
         return false;
     }
-    QList<MessageDatabaseReader::Picture> pictures;
+    QList<MessagePicture> pictures;
     if (source.nextPictures < source.pictures.size() &&
         source.pictures[source.nextPictures].first == source.rowsRead) {
         pictures = std::move(source.pictures[source.nextPictures++].second);
@@ -143,17 +192,7 @@ bool MixedRecordCollection::refill(Source& source) {
         source.lastAddress = row->address;
         source.lastName = getName_(row->address);
     }
-    const Record message = row->messageRecord(source.lastName);
-    const bool sms = row->service == MessageDatabaseReader::Service::Sms;
-    if (sms) {
-        source.pending.push_back(message);
-    }
-    for (const MessageDatabaseReader::Picture& picture : pictures) {
-        source.pending.push_back(row->pictureRecord(message, picture.localPath));
-    }
-    if (!sms) {
-        source.pending.push_back(message);
-    }
+    appendRecords(source.pending, *row, source.lastName, pictures);
     source.time = timeOf(row->simpledate);
     return !source.pending.empty();
 }

@@ -27,7 +27,8 @@ public:
     using Record = QMap<QString, QString>;
     using NameLookup = std::function<QString(const QString& address)>;
 
-    // The reader must be open, with the mixed run's options set.
+    // Hands the reader the mixed run's policy; open it, with the run's options set, before
+    // counting.
     MixedRecordCollection(MessageDatabaseReader& reader, NameLookup getName);
     ~MixedRecordCollection();
     MixedRecordCollection(const MixedRecordCollection&) = delete;
@@ -41,6 +42,11 @@ public:
     std::optional<Record> next();
     // The sort key of a record: its message time as a number (0 when the text is not one).
     static double timeOf(const QString& simpledate);
+    // The records of one row with the display name of its address, in collection order: an
+    // SMS's message record and then its picture records, an iMessage's picture records and then
+    // its message record.
+    static QList<Record> recordsOf(const MessageRow& row, const QString& name,
+                                   const QList<MessagePicture>& pictures);
 
 private:
     struct Source {
@@ -49,7 +55,7 @@ private:
         double firstTime = 0;
         // The pictures count() found, by the ordinal of their row in the conversation (only
         // rows that have any), so that reading again does not look them up again.
-        std::vector<std::pair<qint64, QList<MessageDatabaseReader::Picture>>> pictures;
+        std::vector<std::pair<qint64, QList<MessagePicture>>> pictures;
         std::size_t nextPictures = 0;
         qint64 rowsRead = 0;
         // The name of the address read last: a conversation's rows mostly share one.
@@ -58,7 +64,7 @@ private:
         std::unique_ptr<MessageDatabaseReader::Conversation> conversation;
         // Rows read ahead: stepping one statement several times in a row is much cheaper than
         // stepping a thousand statements in turn.
-        std::deque<MessageDatabaseReader::MessageRow> ahead;
+        std::deque<MessageRow> ahead;
         bool exhausted = false;
         std::deque<Record> pending; // the records of the row being handed out
         double time = 0;            // the time of the pending records
@@ -68,9 +74,12 @@ private:
         std::size_t source;
     };
 
+    template <typename Out>
+    static void appendRecords(Out& out, const MessageRow& row, const QString& name,
+                              const QList<MessagePicture>& pictures);
     void countConversation(MessageDatabaseReader::Service service, const QStringList& entry,
                            qint64& total);
-    std::optional<MessageDatabaseReader::MessageRow> nextRow(Source& source);
+    std::optional<MessageRow> nextRow(Source& source);
     bool refill(Source& source);
     void push(double time, std::size_t source);
     static bool later(const HeapEntry& a, const HeapEntry& b);

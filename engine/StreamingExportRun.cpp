@@ -14,7 +14,7 @@ constexpr int kPicturesAhead = 8;
 // Rows wait for their pictures only while their texts together stay this short.
 constexpr qsizetype kQueuedCharacters = 1 << 20;
 
-qsizetype charactersOf(const MessageDatabaseReader::MessageRow& row) {
+qsizetype charactersOf(const MessageRow& row) {
     return row.text.size() + row.subject.size() + row.address.size();
 }
 } // namespace
@@ -31,6 +31,7 @@ bool StreamingExportRun::run(const Request& request) {
     renderer_.setExtractionCounter(0);
     VelmoraLogger::log(QStringLiteral("Opening SMS DB"), Severity::Info);
     reader_.setOptions(request.options);
+    reader_.setPolicy(MessageReadPolicy::streaming());
     if (!reader_.open(request.databasePath)) {
         return false;
     }
@@ -55,12 +56,10 @@ bool StreamingExportRun::run(const Request& request) {
     decoder_ = lookAhead_ > 0 ? std::make_unique<PictureDecodeAhead>(kPicturesAhead) : nullptr;
     {
         VelmoraLogger::CaptureScope capture(lookAhead_ > 0 ? &held_ : nullptr);
-        reader_.readSmsConversations(
-            request.gids,
-            [this](const MessageDatabaseReader::MessageRow& row) { rowRead(row, true); });
-        reader_.readIMessageConversations(
-            request.guids,
-            [this](const MessageDatabaseReader::MessageRow& row) { rowRead(row, false); });
+        reader_.readSmsConversations(request.gids,
+                                     [this](const MessageRow& row) { rowRead(row, true); });
+        reader_.readIMessageConversations(request.guids,
+                                          [this](const MessageRow& row) { rowRead(row, false); });
     }
     while (!queue_.empty() && !renderer_.isStopped()) {
         drawOldest();
@@ -79,7 +78,7 @@ void StreamingExportRun::setLookAhead(int rows) {
     lookAhead_ = rows;
 }
 
-void StreamingExportRun::rowRead(const MessageDatabaseReader::MessageRow& row, bool sms) {
+void StreamingExportRun::rowRead(const MessageRow& row, bool sms) {
     if (renderer_.isStopped()) {
         return;
     }

@@ -18,8 +18,9 @@ class MessagePdfRenderer;
 // list of messages, so its memory does not grow with the export.
 //
 // With look-ahead, a few rows wait in a short queue while their pictures are decoded on another
-// core (fewer when their texts are long, so a huge message is not held beside the next ones); what the reader logs meanwhile is held back with the row and written where it would have
-// been had the row been drawn at once, so the log reads the same either way.
+// core (fewer when their texts are long, so a huge message is not held beside the next ones); what
+// the reader logs meanwhile is held back with the row and written where it would have been had the
+// row been drawn at once, so the log reads the same either way.
 //
 // Drawing goes through the export screen's own operations (a Canvas), so a screen that draws
 // blocks its own way keeps doing so; pages, files and counters live in the renderer.
@@ -61,7 +62,7 @@ public:
 
 private:
     struct QueuedRow {
-        MessageDatabaseReader::MessageRow row;
+        MessageRow row;
         bool sms = true;
         bool queued = false;
         QList<MessageDatabaseReader::Picture> pictures;
@@ -76,7 +77,7 @@ private:
     void drawSeparator(const QString& address);
     void drawPicture(const MessageDatabaseReader::Picture& picture,
                      const PictureDecodeAhead::Ticket& decode, bool oldSchema, bool describe);
-    void rowRead(const MessageDatabaseReader::MessageRow& row, bool sms);
+    void rowRead(const MessageRow& row, bool sms);
     void drawRow(QueuedRow& queued);
     void drawOldest();
 

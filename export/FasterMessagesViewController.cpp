@@ -50,7 +50,6 @@ void FasterMessagesViewController::loadMessagesForAddress() {
     StreamingExportRun::Request request;
     request.gids = gids_;
     request.guids = guids_;
-    request.options.run = MessageDatabaseReader::Run::Streaming;
     request.options.exportImages = switchStates_.exportImages;
     request.options.dateSelector = dateSelector;
     request.options.fromDate = rangeSeconds(fromDate_);

@@ -351,7 +351,6 @@ void MessagesViewController::loadMessagesForAddress() {
     allDataArray = std::make_shared<QList<MessageRecord>>();
 
     MessageDatabaseReader::Options options;
-    options.run = MessageDatabaseReader::Run::Mixed;
     options.exportImages = switchStates_.exportImages;
     options.dateSelector = dateSelector;
     options.fromDate = rangeSeconds(fromDate_);

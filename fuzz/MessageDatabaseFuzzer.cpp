@@ -39,7 +39,7 @@ void readAsGeneration(const QString& path, const QByteArray& version) {
         return;
     }
     (void)reader.countMessages(lists.GIDs, lists.account_ids);
-    const auto onRow = [&reader](const MessageDatabaseReader::MessageRow& row) {
+    const auto onRow = [&reader](const MessageRow& row) {
         (void)reader.pictures(row);
     };
     reader.readSmsConversations(lists.GIDs, onRow);

@@ -88,12 +88,11 @@ int main(int argc, char** argv) {
     qint64 rows = 0;
     qint64 characters = 0;
     qint64 pictures = 0;
-    reader.readSmsConversations({{QStringLiteral("1")}},
-                                [&](const MessageDatabaseReader::MessageRow& row) {
-                                    characters += row.text.size();
-                                    pictures += reader.pictures(row).size();
-                                    ++rows;
-                                });
+    reader.readSmsConversations({{QStringLiteral("1")}}, [&](const MessageRow& row) {
+        characters += row.text.size();
+        pictures += reader.pictures(row).size();
+        ++rows;
+    });
     const qint64 readMs = timer.elapsed();
     reader.close();
 

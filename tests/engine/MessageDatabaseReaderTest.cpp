@@ -1,5 +1,6 @@
 #include "engine/MessageDatabaseReader.h"
 
+#include "engine/MixedRecordCollection.h"
 #include "platform/foundation/Paths.h"
 #include "tests/common/PinnedTimeZone.h"
 #include "tests/engine/MessageDbTestSupport.h"
@@ -10,10 +11,22 @@ namespace {
 
 using Reader = MessageDatabaseReader;
 
-struct OpenReader {
-    OpenReader(const QString& version, const QString& sql, Reader::Options options = {})
-        : fixture(version, sql) {
+// The export options and the run's policy a reader is set up with.
+struct ReadSetup {
+    Reader::Options options;
+    const MessageReadPolicy* policy = &MessageReadPolicy::streaming();
+
+    bool mixedRun() const { return policy == &MessageReadPolicy::mixed(); }
+    void apply(Reader& reader) const {
         reader.setOptions(options);
+        reader.setPolicy(*policy);
+    }
+};
+
+struct OpenReader {
+    OpenReader(const QString& version, const QString& sql, const ReadSetup& setup = {})
+        : fixture(version, sql) {
+        setup.apply(reader);
         opened = fixture.built && reader.open(fixture.dbPath);
     }
     MessageDbFixture fixture;
@@ -21,25 +34,26 @@ struct OpenReader {
     bool opened = false;
 };
 
-Reader::Options streaming(bool images = false) {
-    Reader::Options o;
-    o.exportImages = images;
-    return o;
+ReadSetup streaming(bool images = false) {
+    ReadSetup s;
+    s.options.exportImages = images;
+    return s;
 }
 
-Reader::Options mixed(bool images = false) {
-    Reader::Options o = streaming(images);
-    o.run = Reader::Run::Mixed;
-    return o;
+ReadSetup mixed(bool images = false) {
+    ReadSetup s = streaming(images);
+    s.policy = &MessageReadPolicy::mixed();
+    return s;
 }
 
-Reader::Options range(qint64 from, qint64 to, Reader::Run run = Reader::Run::Streaming) {
-    Reader::Options o;
-    o.run = run;
-    o.dateSelector = true;
-    o.fromDate = from;
-    o.toDate = to;
-    return o;
+ReadSetup range(qint64 from, qint64 to,
+                const MessageReadPolicy& policy = MessageReadPolicy::streaming()) {
+    ReadSetup s;
+    s.policy = &policy;
+    s.options.dateSelector = true;
+    s.options.fromDate = from;
+    s.options.toDate = to;
+    return s;
 }
 
 } // namespace
@@ -329,8 +343,8 @@ TEST(MessageDatabaseReader, HandleSchemaIMessageConversationsWithCodesAndPicture
 // A row with neither the read nor the sent mark (an unread received message, a sent one that
 // failed) is decided by is_from_me, also right after a conversation that ended with a sent row.
 TEST(MessageDatabaseReader, RowWithNeitherMarkTakesItsDirectionFromIsFromMe) {
-    for (const Reader::Options& options : {streaming(), mixed()}) {
-        SCOPED_TRACE(options.run == Reader::Run::Mixed ? "mixed" : "streaming");
+    for (const ReadSetup& setup : {streaming(), mixed()}) {
+        SCOPED_TRACE(setup.mixedRun() ? "mixed" : "streaming");
         MessageDbFixture fixture(QStringLiteral("7.1"), QStringLiteral("sms6.sql"));
         ASSERT_TRUE(fixture.execute(
             "DELETE FROM message WHERE handle_id IN (4, 5) OR ROWID = 203;"
@@ -341,11 +355,11 @@ TEST(MessageDatabaseReader, RowWithNeitherMarkTakesItsDirectionFromIsFromMe) {
             " (803, 'D-3', 'failed to five', 5, 'SMS', 400010200, 1, 0, 0),"
             " (302, 'D-4', 'failed to Anna', 3, 'iMessage', 400002100, 1, 0, 0);"));
         Reader reader;
-        reader.setOptions(options);
+        setup.apply(reader);
         ASSERT_TRUE(reader.open(fixture.dbPath));
         const auto sms = readSms(reader, {{QStringLiteral("4")}, {QStringLiteral("5")}});
-        EXPECT_EQ(flags(sms), (QStringList{QStringLiteral("3"), QStringLiteral("2"),
-                                           QStringLiteral("3")}));
+        EXPECT_EQ(flags(sms),
+                  (QStringList{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("3")}));
         const auto iMessage = readIMessage(reader, {{QStringLiteral("2")}, {QStringLiteral("3")}});
         EXPECT_EQ(texts(iMessage),
                   (QStringList{QStringLiteral("iMessage in"), QStringLiteral("iMessage out"),
@@ -391,19 +405,18 @@ TEST(MessageDatabaseReader, RowsDatedBeyondTheClockAreLeftOutAndTheOthersKept) {
             {handleSchema ? QStringLiteral("2") : QStringLiteral("far@example.com")}};
         const QStringList iMessageTexts =
             *version == '4' ? QStringList() : QStringList{QStringLiteral("Blue near")};
-        for (const Reader::Options& options : {streaming(true), mixed(true), range(0, year2040),
-                                               range(0, year2040, Reader::Run::Mixed)}) {
+        for (const ReadSetup& setup : {streaming(true), mixed(true), range(0, year2040),
+                                       range(0, year2040, MessageReadPolicy::mixed())}) {
             SCOPED_TRACE(QStringLiteral("%1 %2 %3")
                              .arg(QString::fromLatin1(version))
-                             .arg(int(options.run))
-                             .arg(options.dateSelector)
+                             .arg(QLatin1String(setup.mixedRun() ? "mixed" : "streaming"))
+                             .arg(setup.options.dateSelector)
                              .toStdString());
-            OpenReader r(QString::fromLatin1(version), QStringLiteral("sms_far_dates.sql"),
-                         options);
+            OpenReader r(QString::fromLatin1(version), QStringLiteral("sms_far_dates.sql"), setup);
             ASSERT_TRUE(r.opened);
             EXPECT_EQ(texts(readSms(r.reader, sms)), QStringList{QStringLiteral("Near")});
             EXPECT_EQ(texts(readIMessage(r.reader, iMessage)), iMessageTexts);
-            if (options.dateSelector) {
+            if (setup.options.dateSelector) {
                 EXPECT_EQ(r.reader.countMessages(sms, iMessage), 1 + iMessageTexts.size());
             }
         }
@@ -512,6 +525,53 @@ TEST(MessageDatabaseReader, MissingTablesGiveNoRows) {
     EXPECT_TRUE(readIMessage(four.reader, {{QStringLiteral("anna@example.com")}}).empty());
 }
 
+// The two runs' policies change the trail and where pictures are looked for, never which rows
+// are messages or what they say, in any layout.
+TEST(MessageDatabaseReader, BothRunsReadTheSameMessagesInEveryGeneration) {
+    struct Case {
+        const char* version;
+        const char* sql;
+        QList<QStringList> gids;
+        QList<QStringList> guids;
+    };
+    const QList<Case> cases{
+        {"4.3",
+         "sms4.sql",
+         {{QStringLiteral("7"), QStringLiteral("9")}, {QStringLiteral("11")}},
+         {}},
+        {"5.1", "sms5.sql", {{QStringLiteral("5")}}, {{QStringLiteral("anna@example.com")}}},
+        {"6.1",
+         "sms6.sql",
+         {{QStringLiteral("1")}, {QStringLiteral("4")}},
+         {{QStringLiteral("2")}, {QStringLiteral("3")}}},
+        {"7.1.2", "sms7.sql", {{QStringLiteral("1")}}, {{QStringLiteral("2")}}},
+        {"8.0", "sms8.sql", {{QStringLiteral("1")}}, {{QStringLiteral("2")}}},
+    };
+    const auto described = [](const std::vector<ReadRow>& rows) {
+        QStringList out;
+        for (const ReadRow& r : rows) {
+            out.append(QStringList{r.row.text, r.row.date, r.row.address, r.row.simpledate,
+                                   r.row.flag, r.row.subject,
+                                   QString::number(r.row.firstInConversation)}
+                           .join(u'|'));
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        QList<QStringList> read[2];
+        for (int run = 0; run < 2; ++run) {
+            OpenReader r(QString::fromLatin1(c.version), QString::fromLatin1(c.sql),
+                         run == 0 ? streaming() : mixed());
+            ASSERT_TRUE(r.opened);
+            read[run] = {described(readSms(r.reader, c.gids)),
+                         described(readIMessage(r.reader, c.guids))};
+        }
+        EXPECT_FALSE(read[0][0].isEmpty());
+        EXPECT_EQ(read[0], read[1]);
+    }
+}
+
 TEST(MessageDatabaseReader, EmptyIdentifierEntryReadsNothing) {
     OpenReader r(QStringLiteral("5.1"), QStringLiteral("sms5.sql"));
     ASSERT_TRUE(r.opened);
@@ -525,7 +585,14 @@ TEST(MessageDatabaseReader, MessageAndPictureRecordsByKind) {
     ASSERT_TRUE(r.opened);
     const auto sms = readSms(r.reader, {{QStringLiteral("1")}});
     ASSERT_EQ(sms.size(), 6u);
-    const auto smsRecord = sms[3].row.messageRecord(QStringLiteral("Alice"));
+    const auto recordsOf = [](const MessageRow& row, const QString& name, const char* picture) {
+        QList<MessagePicture> pictures;
+        if (picture) {
+            pictures.append({QString(), QString::fromLatin1(picture)});
+        }
+        return MixedRecordCollection::recordsOf(row, name, pictures);
+    };
+    const auto smsRecord = recordsOf(sms[3].row, QStringLiteral("Alice"), nullptr).at(0);
     EXPECT_EQ(smsRecord.value(QStringLiteral("message")), QStringLiteral("Picture message"));
     EXPECT_EQ(smsRecord.value(QStringLiteral("name")), QStringLiteral("Alice"));
     EXPECT_EQ(smsRecord.value(QStringLiteral("mms")), QStringLiteral("1"));
@@ -533,10 +600,14 @@ TEST(MessageDatabaseReader, MessageAndPictureRecordsByKind) {
     EXPECT_EQ(smsRecord.value(QStringLiteral("rowid")), QStringLiteral("104"));
     EXPECT_EQ(smsRecord.value(QStringLiteral("flag")), QStringLiteral("2"));
     EXPECT_FALSE(smsRecord.contains(QStringLiteral("attachment")));
-    EXPECT_FALSE(sms[0].row.messageRecord(QString()).contains(QStringLiteral("mms")));
-    EXPECT_FALSE(sms[0].row.messageRecord(QString()).contains(QStringLiteral("subject")));
+    EXPECT_FALSE(recordsOf(sms[0].row, QString(), nullptr).at(0).contains(QStringLiteral("mms")));
+    EXPECT_FALSE(
+        recordsOf(sms[0].row, QString(), nullptr).at(0).contains(QStringLiteral("subject")));
 
-    const auto smsPicture = sms[3].row.pictureRecord(smsRecord, QStringLiteral("/p.jpg"));
+    const auto smsRecords = recordsOf(sms[3].row, QStringLiteral("Alice"), "/p.jpg");
+    ASSERT_EQ(smsRecords.size(), 2);
+    EXPECT_EQ(smsRecords[0], smsRecord);
+    const auto smsPicture = smsRecords[1];
     EXPECT_EQ(smsPicture.value(QStringLiteral("message")), QString());
     EXPECT_TRUE(smsPicture.contains(QStringLiteral("message")));
     EXPECT_EQ(smsPicture.value(QStringLiteral("attachment")), QStringLiteral("/p.jpg"));
@@ -545,10 +616,13 @@ TEST(MessageDatabaseReader, MessageAndPictureRecordsByKind) {
 
     const auto imsg = readIMessage(r.reader, {{QStringLiteral("2")}});
     ASSERT_FALSE(imsg.empty());
-    const auto imRecord = imsg[0].row.messageRecord(QStringLiteral("Bob"));
+    const auto imRecord = recordsOf(imsg[0].row, QStringLiteral("Bob"), nullptr).at(0);
     EXPECT_FALSE(imRecord.contains(QStringLiteral("rowid")));
     EXPECT_FALSE(imRecord.contains(QStringLiteral("mms")));
-    const auto imPicture = imsg[0].row.pictureRecord(imRecord, QStringLiteral("/q.png"));
+    const auto imRecords = recordsOf(imsg[0].row, QStringLiteral("Bob"), "/q.png");
+    ASSERT_EQ(imRecords.size(), 2);
+    EXPECT_EQ(imRecords[1], imRecord);
+    const auto imPicture = imRecords[0];
     EXPECT_EQ(
         imPicture.keys(),
         (QStringList{QStringLiteral("address"), QStringLiteral("attachment"),
@@ -566,7 +640,7 @@ TEST(MessageDatabaseReader, SampleDatabaseHoldsNonLatinTextsAndPictures) {
     MessageDbFixture::copyTree(Paths::bundlePath() + QStringLiteral("/resources/sms6-pictures"),
                                sandbox.phonePath(QStringLiteral("/var/mobile")));
     Reader reader;
-    reader.setOptions(streaming(true));
+    streaming(true).apply(reader);
     ASSERT_TRUE(reader.open(Reader::databasePath()));
     const QList<QStringList> gids{{QStringLiteral("1")},
                                   {QStringLiteral("3")},
@@ -602,8 +676,9 @@ TEST(MessageDatabaseReader, MixedRecordsPutSmsPicturesAfterAndIMessagePicturesBe
     OpenReader r(QStringLiteral("4.3"), QStringLiteral("sms4.sql"), mixed(true));
     ASSERT_TRUE(r.opened);
     QList<QMap<QString, QString>> sms;
-    r.reader.readSmsConversations({{QStringLiteral("9")}}, [&](const Reader::MessageRow& row) {
-        sms += r.reader.records(row, QStringLiteral("Name"));
+    r.reader.readSmsConversations({{QStringLiteral("9")}}, [&](const MessageRow& row) {
+        sms +=
+            MixedRecordCollection::recordsOf(row, QStringLiteral("Name"), r.reader.pictures(row));
     });
     // Rows 4, 7 and the MMS 12 with its two pictures.
     ASSERT_EQ(sms.size(), 5);
@@ -617,10 +692,10 @@ TEST(MessageDatabaseReader, MixedRecordsPutSmsPicturesAfterAndIMessagePicturesBe
     OpenReader g6(QStringLiteral("6.1"), QStringLiteral("sms6.sql"), mixed(true));
     ASSERT_TRUE(g6.opened);
     QList<QMap<QString, QString>> imsg;
-    g6.reader.readIMessageConversations({{QStringLiteral("2")}},
-                                        [&](const Reader::MessageRow& row) {
-                                            imsg += g6.reader.records(row, QStringLiteral("Bob"));
-                                        });
+    g6.reader.readIMessageConversations({{QStringLiteral("2")}}, [&](const MessageRow& row) {
+        imsg +=
+            MixedRecordCollection::recordsOf(row, QStringLiteral("Bob"), g6.reader.pictures(row));
+    });
     ASSERT_EQ(imsg.size(), 5);
     EXPECT_TRUE(imsg[0].contains(QStringLiteral("attachment")));
     EXPECT_TRUE(imsg[1].contains(QStringLiteral("attachment")));

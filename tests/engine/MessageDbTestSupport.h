@@ -60,13 +60,13 @@ struct MessageDbFixture {
 
 // A row as the tests look at it: what the reader handed out plus its pictures.
 struct ReadRow {
-    MessageDatabaseReader::MessageRow row;
+    MessageRow row;
     QList<MessageDatabaseReader::Picture> pictures;
 };
 
 inline std::vector<ReadRow> readSms(MessageDatabaseReader& reader, const QList<QStringList>& gids) {
     std::vector<ReadRow> rows;
-    reader.readSmsConversations(gids, [&](const MessageDatabaseReader::MessageRow& row) {
+    reader.readSmsConversations(gids, [&](const MessageRow& row) {
         rows.push_back({row, reader.pictures(row)});
     });
     return rows;
@@ -75,7 +75,7 @@ inline std::vector<ReadRow> readSms(MessageDatabaseReader& reader, const QList<Q
 inline std::vector<ReadRow> readIMessage(MessageDatabaseReader& reader,
                                          const QList<QStringList>& guids) {
     std::vector<ReadRow> rows;
-    reader.readIMessageConversations(guids, [&](const MessageDatabaseReader::MessageRow& row) {
+    reader.readIMessageConversations(guids, [&](const MessageRow& row) {
         rows.push_back({row, reader.pictures(row)});
     });
     return rows;

@@ -13,7 +13,6 @@ using Record = MixedRecordCollection::Record;
 
 Reader::Options mixedWithImages() {
     Reader::Options options;
-    options.run = Reader::Run::Mixed;
     options.exportImages = true;
     return options;
 }
@@ -26,8 +25,10 @@ QString nameOf(const QString& address) {
 QList<Record> sortedCollection(Reader& reader, const QList<QStringList>& gids,
                                const QList<QStringList>& guids) {
     QList<Record> all;
-    const auto collect = [&](const Reader::MessageRow& row) {
-        all.append(reader.records(row, nameOf(row.address)));
+    reader.setPolicy(MessageReadPolicy::mixed());
+    const auto collect = [&](const MessageRow& row) {
+        all.append(
+            MixedRecordCollection::recordsOf(row, nameOf(row.address), reader.pictures(row)));
     };
     reader.readSmsConversations(gids, collect);
     reader.readIMessageConversations(guids, collect);
