@@ -21,8 +21,9 @@
 // and the roll-over to the next page and the next numbered file. Widget-free; it runs on the
 // export worker while the screen's interface lives on the interface thread.
 //
-// The export screen owns one renderer per export and its drawing operations forward here. The
-// renderer holds the screen's drawing members (read and written through the accessors below):
+// The export worker owns the renderer (one per export screen); the runs draw on it through a
+// canvas and the screen's drawing operations forward here. It holds the screen's drawing
+// members (read and written through the accessors below):
 // of MessagesViewController `alreadyWritten`, `tAlreadyWritten`, `totalMessages`,
 // `generatedPDFs`, `iMsgRecColor`, `iMsgSentColor`, `smsRecColor`, `smsSentColor`, `size` and
 // `textAlignment`; of FasterMessagesViewController `extractionCounter` and `currentPage`; and
@@ -102,8 +103,9 @@ public:
     // Called with the path of each file ended after it was opened, once it is written whole, on
     // the thread that wrote it; handlers set later do not see files ended before.
     void setFileEndedHandler(std::function<void(const QString&)> handler);
-    // The start of a streaming run: opens file 0, `generatedPDFs` = 1, begins its first page
-    // with `currentPage` 1 and draws page number 1 and the frame.
+    // The start of a streaming or WhatsApp run: opens file 0, `generatedPDFs` = 1, begins its
+    // first page with `currentPage` 1 and draws page number 1 and the frame. False when file 0
+    // could not be opened (the run then stops, and says why at its end).
     bool beginFirstFile();
     // The next page, or, once `currentPage` has passed the "maxPages" limit, the next numbered
     // file and its first page. Draws neither page number nor frame.

@@ -44,7 +44,7 @@ template <typename Fits> qsizetype largestFitting(qsizetype last, Fits fits) {
 }
 } // namespace
 
-MixedPageFiller::MixedPageFiller(MessagePdfRenderer& renderer, Canvas& canvas, Pull pull)
+MixedPageFiller::MixedPageFiller(MessagePdfRenderer& renderer, ExportCanvas& canvas, Pull pull)
     : renderer_(renderer), canvas_(canvas), pull_(std::move(pull)) {
 }
 

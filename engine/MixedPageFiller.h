@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ExportCanvas.h"
+
 #include <QColor>
 #include <QImage>
 #include <QMap>
@@ -27,19 +29,9 @@ public:
     using Pull = std::function<std::optional<Record>()>;
     using PictureLoader = std::function<QImage(const QString& path)>;
 
-    // The export screen's drawing operations the filler uses.
-    class Canvas {
-    public:
-        virtual ~Canvas() = default;
-        // Returns the next y, or -1 when less than half of the picture fits.
-        virtual float drawImage(const QImage& image, float y) = 0;
-        virtual void drawPageNumber(qint64 pageNumber) = 0;
-        virtual void drawBorder() = 0;
-    };
-
     static constexpr const char* kContinuationHeader = "CONTINUATION OF PRECEDENT MESSAGE";
 
-    MixedPageFiller(MessagePdfRenderer& renderer, Canvas& canvas, Pull pull);
+    MixedPageFiller(MessagePdfRenderer& renderer, ExportCanvas& canvas, Pull pull);
 
     // Where pictures come from; by default each is loaded when it is drawn.
     void setPictureLoader(PictureLoader loader);
@@ -71,7 +63,7 @@ private:
                                  const QString& attachment);
 
     MessagePdfRenderer& renderer_;
-    Canvas& canvas_;
+    ExportCanvas& canvas_;
     Pull pull_;
     PictureLoader loadPicture_;
     std::deque<Record> records_;

@@ -1,6 +1,5 @@
 #include "engine/StreamingExportRun.h"
 
-#include "engine/ExportFileNames.h"
 #include "engine/MessagePdfRenderer.h"
 #include "support/VelmoraLogger.h"
 
@@ -20,13 +19,12 @@ qsizetype charactersOf(const MessageRow& row) {
 } // namespace
 
 StreamingExportRun::StreamingExportRun(MessagePdfRenderer& renderer, MessageDatabaseReader& reader,
-                                       Canvas& canvas)
+                                       ExportCanvas& canvas)
     : renderer_(renderer), reader_(reader), canvas_(canvas) {
 }
 
 bool StreamingExportRun::run(const Request& request) {
     renderer_.loadColors();
-    const QString firstFile = ExportFileNames::pdfPath(0);
 
     renderer_.setExtractionCounter(0);
     VelmoraLogger::log(QStringLiteral("Opening SMS DB"), Severity::Info);
@@ -36,13 +34,7 @@ bool StreamingExportRun::run(const Request& request) {
         return false;
     }
 
-    renderer_.beginPdfFile(firstFile);
-    renderer_.setGeneratedPDFs(1);
-    renderer_.setCurrentPage(0);
-    renderer_.beginPage();
-    renderer_.setCurrentPage(renderer_.currentPage() + 1);
-    canvas_.drawPageNumber(renderer_.currentPage());
-    canvas_.drawBorder();
+    renderer_.beginFirstFile();
     y_ = MessagePdfRenderer::kFirstY;
     renderer_.setTotalMessages(0);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ExportCanvas.h"
 #include "engine/MessageDatabaseReader.h"
 #include "engine/PictureDecodeAhead.h"
 
@@ -22,26 +23,10 @@ class MessagePdfRenderer;
 // the reader logs meanwhile is held back with the row and written where it would have been had the
 // row been drawn at once, so the log reads the same either way.
 //
-// Drawing goes through the export screen's own operations (a Canvas), so a screen that draws
-// blocks its own way keeps doing so; pages, files and counters live in the renderer.
+// Drawing goes through a canvas: the renderer with the block styler of the export's source;
+// pages, files and counters live in the renderer.
 class StreamingExportRun {
 public:
-    // The drawing operations of the export screen.
-    class Canvas {
-    public:
-        virtual ~Canvas() = default;
-        // Returns the next y, or exactly 40.0 when a new page was begun instead of drawing.
-        virtual float drawText(const QString& text, const QString& dateAndAddress,
-                               const QString& flag, const QString& name, const QString& subject,
-                               bool mms, float y) = 0;
-        // Returns the next y, or -1 when less than half of the picture fits.
-        virtual float drawImage(const QImage& image, float y) = 0;
-        virtual void beginNewPage() = 0;
-        virtual void drawPageNumber(qint64 pageNumber) = 0;
-        virtual void drawBorder() = 0;
-        virtual QString getName(const QString& address) = 0;
-    };
-
     struct Request {
         QList<QStringList> gids;
         QList<QStringList> guids;
@@ -50,7 +35,8 @@ public:
         QString databasePath;
     };
 
-    StreamingExportRun(MessagePdfRenderer& renderer, MessageDatabaseReader& reader, Canvas& canvas);
+    StreamingExportRun(MessagePdfRenderer& renderer, MessageDatabaseReader& reader,
+                       ExportCanvas& canvas);
 
     // Opens the database, begins file 0 with its numbered and framed first page, counts, draws
     // every conversation and closes the last file. False, with no file begun, when the database
@@ -83,7 +69,7 @@ private:
 
     MessagePdfRenderer& renderer_;
     MessageDatabaseReader& reader_;
-    Canvas& canvas_;
+    ExportCanvas& canvas_;
     float y_ = 40.0f;
     int lookAhead_ = 32;
     std::deque<QueuedRow> queue_;

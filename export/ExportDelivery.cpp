@@ -1,8 +1,8 @@
 #include "export/ExportDelivery.h"
 
 #include "export/DropboxViewController.h"
+#include "export/ExportDeliveryHost.h"
 #include "engine/ExportFileNames.h"
-#include "export/MessagesViewController.h"
 #include "export/UploadScreenHolder.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/PlatformSettings.h"
@@ -41,7 +41,7 @@ QString sheetTitle(qint64 total) {
 }
 } // namespace
 
-ExportDelivery::ExportDelivery(MessagesViewController& screen) : screen_(screen) {
+ExportDelivery::ExportDelivery(ExportDeliveryHost& host) : host_(host) {
 }
 
 bool ExportDelivery::readsAsTrue(const QString& text) {
@@ -67,11 +67,11 @@ void ExportDelivery::sheetDismissed(ActionSheet* sheet, int index) {
         return;
     }
     if (index == sheet->cancelButtonIndex()) {
-        screen_.dismissMe();
+        host_.dismissMe();
     } else if (index == sheet->destructiveButtonIndex()) {
-        screen_.presentOpenWithChoice();
+        host_.presentOpenWithChoice();
     } else if (index == 1) {
-        screen_.sendAttachment();
+        host_.sendAttachment();
     } else if (index == 2) {
         presentUpload();
     }
@@ -83,36 +83,36 @@ void ExportDelivery::presentUpload() {
     if (auto* holder = dynamic_cast<UploadScreenHolder*>(Application::sharedApplication())) {
         holder->setDbViewController(upload);
     }
-    upload->setUploadZIP(screen_.zipCompressSwitch()->isOn());
+    upload->setUploadZIP(host_.zipOn());
     upload->setFileName(ExportFileNames::prefix());
-    upload->setMyParentViewController(
-        std::static_pointer_cast<MessagesViewController>(screen_.shared_from_this()));
-    screen_.presentModalViewController(upload, true);
+    upload->setMyParentViewController(host_.uploadParent());
+    host_.deliveryScreen().presentModalViewController(upload, true);
 }
 
 void ExportDelivery::warningDismissed() {
-    auto sheet = std::make_shared<ActionSheet>(sheetTitle(screen_.exportedMessages()), &screen_,
+    auto sheet = std::make_shared<ActionSheet>(sheetTitle(host_.exportedMessages()), host_.sheetDelegate(),
                                                translation("Cancel"), translation("OPENWITH"),
                                                QStringList{QStringLiteral("E-Mail")});
-    sheet->showFromRect(QRectF(), screen_.view().get(), true);
+    sheet->showFromRect(QRectF(), host_.deliveryScreen().view().get(), true);
 }
 
 void ExportDelivery::presentOpenWithChoice() {
-    const bool zip = screen_.zipCompressSwitch()->isOn();
-    if (!zip && screen_.generatedPDFs() > 1) {
+    const bool zip = host_.zipOn();
+    if (!zip && host_.generatedPDFs() > 1) {
         auto alert = std::make_shared<AlertView>(translation("Warning"), translation("ALERT3"),
-                                                 &screen_, QStringLiteral("OK"));
+                                                 host_.warningDelegate(), QStringLiteral("OK"));
         alert->show();
         return;
     }
     const QUrl url = QUrl::fromLocalFile(
         QDir::cleanPath(zip ? ExportFileNames::zipPath() : ExportFileNames::pdfPath(0)));
     try {
-        screen_.setIc(DocumentInteractionController::interactionControllerWithURL(url));
-        if (auto ic = screen_.ic()) {
-            ic->setDelegate(&screen_);
-            if (!ic->presentOpenInMenuFromRect(screen_.generateButton()->frame(),
-                                               screen_.view().get(), true) &&
+        auto ic = DocumentInteractionController::interactionControllerWithURL(url);
+        host_.setIc(ic);
+        if (ic) {
+            ic->setDelegate(host_.openInDelegate());
+            if (!ic->presentOpenInMenuFromRect(host_.generateButtonFrame(),
+                                               host_.deliveryScreen().view().get(), true) &&
                 ic->applications().empty()) {
                 noApplicationFor(url.toLocalFile());
             }
@@ -153,7 +153,7 @@ void ExportDelivery::sendAttachment() {
             alert->show();
             return;
         }
-        composer->setMailComposeDelegate(&screen_);
+        composer->setMailComposeDelegate(host_.mailDelegate());
         composer->setSubject(QStringLiteral("Papyrant"));
 
         // The files are attached by path and read only while the mail goes out, so a large
@@ -165,7 +165,7 @@ void ExportDelivery::sendAttachment() {
                                         QStringLiteral("application/zip"),
                                         ExportFileNames::prefix() + QStringLiteral(".zip"));
         } else {
-            for (qint64 n = 0; n < screen_.generatedPDFs(); ++n) {
+            for (qint64 n = 0; n < host_.generatedPDFs(); ++n) {
                 if (!composer->addAttachmentFile(ExportFileNames::pdfPath(n),
                                                  QStringLiteral("application/pdf"),
                                                  ExportFileNames::pdfFileName(n))) {
@@ -174,7 +174,7 @@ void ExportDelivery::sendAttachment() {
             }
         }
         composer->setMessageBody(QStringLiteral("This has been generated by Papyrant"), true);
-        screen_.presentModalViewController(composer, true);
+        host_.deliveryScreen().presentModalViewController(composer, true);
     } catch (const std::exception& e) {
         VelmoraLogger::log(exceptionText(e), Severity::Info);
     }
@@ -184,6 +184,8 @@ void ExportDelivery::mailFinished(MailComposeViewController* composer) {
     if (composer != nullptr) {
         composer->dismissViewControllerAnimated(true);
     }
-    auto screen = std::static_pointer_cast<MessagesViewController>(screen_.shared_from_this());
-    MainQueue::after(0.5, [screen] { screen->dismissMe(); });
+    // The screen stays until the call, which closes it.
+    MainQueue::after(0.5, [screen = host_.deliveryScreen().shared_from_this(), host = &host_] {
+        host->dismissMe();
+    });
 }

@@ -5,15 +5,15 @@
 class ActionSheet;
 class AlertView;
 class MailComposeViewController;
-class MessagesViewController;
+class ExportDeliveryHost;
 
 // What the export screen does with the files of a finished export: the delivery sheet's
-// choices, the open-in hand-over and the mail with the files attached. Owned by the screen,
-// which stays every platform object's delegate and forwards its delivery operations here.
+// choices, the open-in hand-over and the mail with the files attached. Owned by the screen (its
+// host), which stays every platform object's delegate and forwards its delivery operations here.
 // Interface thread only.
 class ExportDelivery {
 public:
-    explicit ExportDelivery(MessagesViewController& screen);
+    explicit ExportDelivery(ExportDeliveryHost& host);
     ExportDelivery(const ExportDelivery&) = delete;
     ExportDelivery& operator=(const ExportDelivery&) = delete;
 
@@ -35,5 +35,5 @@ private:
     // Open in found nothing for the file's type: the user is told which type that is.
     void noApplicationFor(const QString& path);
 
-    MessagesViewController& screen_;
+    ExportDeliveryHost& host_;
 };

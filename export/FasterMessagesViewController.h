@@ -16,7 +16,8 @@ public:
 
     // The next page, or the next numbered file once the page limit is passed.
     virtual void beginNewPage();
-    // The streaming run; with the mixed-mode switch on, the base class's collection instead.
+    // Hands the streaming run to the export worker; with the mixed-mode switch on, the base
+    // class's mixed run instead.
     void loadMessagesForAddress() override;
     using MessagesViewController::drawText;
     // One message block; exactly 40.0 when a new page was begun instead of drawing.

@@ -1,19 +1,13 @@
 #include "export/MessagesViewController.h"
 
-#include "export/AdvancedOptionsViewController.h"
-#include "engine/BackgroundZipPacker.h"
-#include "export/ExportDelivery.h"
-#include "engine/ExportFileNames.h"
 #include "engine/ExportNameLookup.h"
-#include "engine/ExportOutputCheck.h"
-#include "engine/MessageDatabaseReader.h"
+#include "engine/ExportWorker.h"
 #include "engine/MessagePdfRenderer.h"
+#include "engine/MixedExportJob.h"
 #include "engine/MixedPageFiller.h"
-#include "engine/MixedRecordCollection.h"
-#include "engine/MixedRecordLookAhead.h"
+#include "export/AdvancedOptionsViewController.h"
+#include "export/ExportDelivery.h"
 #include "export/TimeIntervalViewController.h"
-#include "engine/ZipArchiveWriter.h"
-#include "platform/foundation/BackgroundThread.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/LocalTime.h"
@@ -39,38 +33,14 @@
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
 #include <QVersionNumber>
 #include <algorithm>
-#include <exception>
-#include <mutex>
-#include <vector>
 
 namespace {
 const QString kOptionsCell = QStringLiteral("ExportOptionsCell");
-// Records of a mixed-mode export made ahead of drawing, on another core.
-constexpr int kMixedLookAhead = 32;
 
 VelmoraPreferences* preferences() {
     return VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"));
-}
-
-// How long a quitting application waits for its export workers to drop their files.
-constexpr int kInterruptWaitMs = 3000;
-
-// The screens whose export worker runs; each is kept alive by its worker while listed.
-struct RunningExports {
-    std::mutex lock;
-    std::vector<MessagesViewController*> screens;
-};
-
-RunningExports& runningExports() {
-    // Never destroyed: a worker may still end while the process exits.
-    static auto* instance = new RunningExports;
-    return *instance;
 }
 
 // Deletes the data folder's entries whose names end with one of the suffixes (case-sensitive),
@@ -103,35 +73,18 @@ void setIdleTimerDisabled(bool disabled) {
     }
 }
 
-// Lets the page filler draw through the screen's own (overridable) operations.
-class MixedCanvas : public MixedPageFiller::Canvas {
-public:
-    explicit MixedCanvas(MessagesViewController& screen) : screen_(screen) {}
-    float drawImage(const QImage& image, float y) override { return screen_.drawImage(image, y); }
-    void drawPageNumber(qint64 pageNumber) override { screen_.drawPageNumber(pageNumber); }
-    void drawBorder() override { screen_.drawBorder(); }
-
-private:
-    MessagesViewController& screen_;
-};
 } // namespace
 
 MessagesViewController::MessagesViewController(std::optional<IdentifierList> gids,
                                                std::optional<IdentifierList> guids)
     : gids_(gids ? std::move(*gids) : IdentifierList()),
       guids_(guids ? std::move(*guids) : IdentifierList()),
-      renderer_(std::make_unique<MessagePdfRenderer>()),
-      reader_(std::make_unique<MessageDatabaseReader>()),
-      nameLookup_(std::make_unique<ExportNameLookup>()),
+      worker_(std::make_shared<ExportWorker>()),
       delivery_(std::make_unique<ExportDelivery>(*this)) {
     deleteGeneratedFiles({QStringLiteral(".pdf"), QStringLiteral(".zip")});
-    // The worker draws the next file while the last one is written; finishGeneration waits.
-    renderer_->setFilesEndInBackground(true);
 }
 
 MessagesViewController::~MessagesViewController() {
-    // A file still being written hands itself to the zip packer, which goes first.
-    renderer_->waitForFiles();
     if (allDataArray) {
         allDataArray->clear();
     }
@@ -147,7 +100,7 @@ QString MessagesViewController::translation(const QString& key) {
 }
 
 void MessagesViewController::loadView() {
-    renderer_->setSize(14.0f);
+    worker_->renderer().setSize(14.0f);
     auto root = std::make_shared<View>(Screen::mainScreen().applicationFrame());
     setView(root);
     const QString version = Device::systemVersion();
@@ -220,7 +173,7 @@ void MessagesViewController::loadView() {
         control->setFrame(QRectF(280 - fitted.width(), 5, fitted.width(), fitted.height()));
     }
 
-    nameLookup_->setNamesPool({});
+    worker_->nameLookup().setNamesPool({});
 }
 
 void MessagesViewController::viewDidLoad() {
@@ -241,7 +194,7 @@ void MessagesViewController::dismissMe() {
 }
 
 void MessagesViewController::startGeneration() {
-    if (generating) {
+    if (generating || worker_->isRunning()) {
         return;
     }
     sendButton2->setUserInteractionEnabled(false);
@@ -255,12 +208,6 @@ void MessagesViewController::startGeneration() {
                               QStringLiteral("exportImages"));
     preferences()->writeValue(QString::number(zipCompress->isOn() ? 1 : 0),
                               QStringLiteral("zipCompress"));
-    renderer_->startRun();
-    renderer_->setGeneratedPDFs(0);
-    renderer_->setTAlreadyWritten(0);
-    exportFailure_.clear();
-    interrupted_ = false;
-    computationStartTime = QDateTime::currentDateTime();
     deleteGeneratedFiles({QStringLiteral(".pdf")});
     optionsTableView->setUserInteractionEnabled(false);
     progressBar->setProgress(0);
@@ -268,326 +215,109 @@ void MessagesViewController::startGeneration() {
     setIdleTimerDisabled(true);
     reportLabel->setText(translation(QStringLiteral("INFO1")));
 
-    switchStates_ = {mixChronologically->isOn(), exportImages->isOn(), zipCompress->isOn()};
-    renderer_->setProgressHandler([this](float fraction) { updateProgressBar(fraction); });
-    listAsRunning(this, true);
-    try {
-        // The worker keeps the screen alive until it returns and lets it go on the interface
-        // thread, where its views belong.
-        BackgroundThread::start([screen = self()]() mutable {
-            screen->loadMessagesForAddress();
-            const MessagesViewController* done = screen.get();
-            MainQueue::async([released = std::move(screen)]() mutable { released.reset(); });
-            // Only now: a quitting application lets the screen go before its views do.
-            listAsRunning(done, false);
-        });
-    } catch (const std::exception& e) {
-        listAsRunning(this, false);
-        VelmoraLogger::log(QString::fromLocal8Bit(e.what()), Severity::Critical);
-    }
+    exportSettings_ = ExportSettings{gids_,
+                                     guids_,
+                                     mixChronologically->isOn(),
+                                     exportImages->isOn(),
+                                     zipCompress->isOn(),
+                                     dateSelector,
+                                     rangeSeconds(fromDate_),
+                                     rangeSeconds(toDate_),
+                                     QString()};
+    generating = true;
+    allDataArray = std::make_shared<QList<MessageRecord>>();
+    loadMessagesForAddress();
 }
 
-void MessagesViewController::listAsRunning(const MessagesViewController* screen, bool running) {
-    RunningExports& exports = runningExports();
-    std::lock_guard guard(exports.lock);
-    std::erase(exports.screens, screen);
-    if (running) {
-        exports.screens.push_back(const_cast<MessagesViewController*>(screen));
+void MessagesViewController::startWorker(std::shared_ptr<ExportJob> job) {
+    if (!worker_->start(exportSettings_, std::move(job), self())) {
+        generating = false;
     }
 }
 
 void MessagesViewController::interruptRunningExports() {
-    RunningExports& exports = runningExports();
-    std::vector<std::shared_ptr<MessagesViewController>> stopped;
-    {
-        std::lock_guard guard(exports.lock);
-        for (MessagesViewController* screen : exports.screens) {
-            screen->interrupted_ = true;
-            screen->renderer_->stop();
-            stopped.push_back(screen->self());
-        }
-    }
-    if (stopped.empty()) {
-        return;
-    }
-    // A stopped worker drops its open file and ends soon; the interface thread keeps serving
-    // it meanwhile, as it may wait for a hand-over.
-    const QDeadlineTimer deadline(kInterruptWaitMs);
-    while (!deadline.hasExpired()) {
-        {
-            std::lock_guard guard(exports.lock);
-            if (exports.screens.empty()) {
-                break;
-            }
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    // The screens the workers let go of are released while their views still stand.
-    QCoreApplication::processEvents();
-    // What a worker still writes goes now, and no file is begun any more.
-    QStringList removed = UnfinishedFiles::abandonAll();
-    for (const auto& screen : stopped) {
-        removed += screen->renderer_->droppedFiles();
-    }
-    for (QString& path : removed) {
-        path = QFileInfo(path).fileName();
-    }
-    removed.removeDuplicates();
-    VelmoraLogger::log(
-        removed.isEmpty()
-            ? QStringLiteral("Export interrupted: the application quit before the export ended")
-            : QStringLiteral("Export interrupted: the application quit before the export ended; "
-                             "the unfinished %1 removed")
-                  .arg(removed.join(QStringLiteral(", ")) +
-                       (removed.size() == 1 ? QStringLiteral(" was") : QStringLiteral(" were"))),
-        Severity::Severe);
+    ExportWorker::interruptRunning();
 }
 
 void MessagesViewController::loadMessagesForAddress() {
-    if (generating) {
-        return;
-    }
-    generating = true;
-    allDataArray = std::make_shared<QList<MessageRecord>>();
-
-    MessageDatabaseReader::Options options;
-    options.exportImages = switchStates_.exportImages;
-    options.dateSelector = dateSelector;
-    options.fromDate = rangeSeconds(fromDate_);
-    options.toDate = rangeSeconds(toDate_);
-    reader_->setOptions(options);
-
-    // The run logs several entries per record; they reach the file in large writes.
-    VelmoraLogger::BufferedScope buffered;
-    VelmoraLogger::log(QStringLiteral("Opening SMS DB"), Severity::Info);
-    MixedRecordCollection collection(*reader_,
-                                     [this](const QString& address) { return getName(address); });
-    qint64 total = 0;
-    if (reader_->open(MessageDatabaseReader::databasePath())) {
-        total = collection.count(gids_, guids_);
-    }
-    VelmoraLogger::log(QStringLiteral("MIXED MODE"), Severity::Info);
-    // Progress counts records (a picture is one); what the user reads counts messages, as the
-    // delivery sheet does.
-    renderer_->setTotalMessages(total);
-    VelmoraLogger::log(QStringLiteral("Extracted numbers, going to extract %1 messages").arg(total),
-                       Severity::Info);
-    auto screen = self();
-    MainQueue::async([screen, messages = collection.messages()] {
-        screen->reportLabel->setText(
-            QStringLiteral("You are going to send %1 messages, please wait while I generate the "
-                           "PDF...")
-                .arg(messages));
-    });
-    if (total == 0) {
-        reader_->close();
-        generating = false;
-        MainQueue::async([screen] { screen->girandola->stopAnimating(); });
-        VelmoraLogger::log(QStringLiteral("ALL DATA ARRAY IS NILL"), Severity::Severe);
-        computationStartTime = QDateTime();
-        // Nothing to deliver: said, not left waiting, and Generate can be tapped again.
-        reportExportFailure(
-            translation(dateSelector ? QStringLiteral("NOMSGRANGE") : QStringLiteral("NOMSG")));
-        MainQueue::async([] { setIdleTimerDisabled(false); });
-        return;
-    }
-
-    beginZipPacking();
-    renderer_->loadColors();
-    renderer_->setExtractionCounter(0);
-    MixedCanvas canvas(*this);
-    {
-        // The database is read on the look-ahead's thread until the time line ends.
-        MixedRecordLookAhead ahead([&] { return collection.next(); }, kMixedLookAhead);
-        mixedFiller_ =
-            std::make_unique<MixedPageFiller>(*renderer_, canvas, [&] { return ahead.next(); });
-        mixedFiller_->setPictureLoader([&](const QString& path) { return ahead.picture(path); });
-        while (!renderer_->isStopped() && mixedFiller_->hasRecords()) {
-            generatePDFWithFilePath(ExportFileNames::pdfPath(renderer_->generatedPDFs()));
-            VelmoraLogger::log(QStringLiteral("Generating:"), Severity::Dev);
-            VelmoraLogger::log(ExportFileNames::pdfPath(renderer_->generatedPDFs()), Severity::Dev);
-        }
-        mixedFiller_.reset();
-    }
-    reader_->close();
-    // The sheet reports the messages drawn, as the streaming run's does: `total` also counts
-    // picture records.
-    finishGeneration(renderer_->extractionCounter(), false);
+    startWorker(std::make_shared<MixedExportJob>());
 }
 
 void MessagesViewController::generatePDFWithFilePath(const QString& path) {
-    if (mixedFiller_) {
-        mixedFiller_->generatePDFWithFilePath(path);
+    if (MixedPageFiller* filler = worker_->mixedFiller()) {
+        filler->generatePDFWithFilePath(path);
     }
 }
 
 void MessagesViewController::drawText() {
-    if (mixedFiller_) {
-        mixedFiller_->drawText();
+    if (MixedPageFiller* filler = worker_->mixedFiller()) {
+        filler->drawText();
     }
 }
 
-void MessagesViewController::beginZipPacking() {
-    renderer_->waitForFiles();
-    renderer_->setFileEndedHandler({});
-    zipPacker_.reset();
-    if (switchStates_.zipCompress) {
-        zipPacker_ = std::make_unique<BackgroundZipPacker>(VelmoraLogger::docsPath());
-        renderer_->setFileEndedHandler(
-            [packer = zipPacker_.get()](const QString& path) { packer->fileFinished(path); });
-    }
+bool MessagesViewController::zipOn() const {
+    return zipCompress->isOn();
 }
 
-void MessagesViewController::finishGeneration(qint64 messages, bool sheetFromGenerateButton) {
-    // Nothing reads a file, nor is the run over, before every file is written whole.
-    renderer_->waitForFiles();
-    // The first file that could not be written whole stopped the run; only the files before it
-    // are left.
-    const QString unwritten = renderer_->firstFailure();
-    if (exportFailure_.isEmpty()) {
-        exportFailure_ = unwritten;
-    }
-    renderer_->setFileEndedHandler({});
-    std::unique_ptr<BackgroundZipPacker> packer = std::move(zipPacker_);
-    if (interrupted_) {
-        // The application is quitting: it says so in the log once the workers are done.
-        packer.reset();
-        generating = false;
-        return;
-    }
-    VelmoraLogger::log(QStringLiteral("Finalizing"), Severity::Dev);
-    auto screen = self();
-    MainQueue::async([screen, messages] {
-        screen->reportLabel->setText(
-            QStringLiteral("You are going to send %1 messages, please wait while I generate the "
-                           "PDF...")
-                .arg(messages));
-    });
+QRectF MessagesViewController::generateButtonFrame() const {
+    return sendButton2->frame();
+}
+
+void MessagesViewController::exportProgressed(float fraction) {
+    updateProgressBar(fraction);
+}
+
+void MessagesViewController::exportReported(const QString& text) {
+    reportLabel->setText(text);
+}
+
+void MessagesViewController::exportStopped(bool stillSpinning) {
     generating = false;
-    MainQueue::async([screen] { screen->girandola->stopAnimating(); });
-
-    // A failure is never reported as success: without the files the delivery ways hand on, the
-    // user is told why instead of being offered the sheet.
-    QString failure = exportFailure_.isEmpty()
-                          ? ExportOutputCheck::failureReason(renderer_->generatedPDFs(), false,
-                                                             computationStartTime)
-                          : exportFailure_;
-    // The "Send" button reads the zip, so it comes only once the zip is closed.
-    if (failure.isEmpty() && switchStates_.zipCompress) {
-        ZipArchiveWriter zip;
-        if (packer) {
-            packer->finish();
-        }
-        if (zip.open(ExportFileNames::zipPath())) {
-            for (qint64 n = 0; n < renderer_->generatedPDFs(); ++n) {
-                if (packer) {
-                    packer->addTo(zip, ExportFileNames::pdfPath(n),
-                                  ExportFileNames::pdfFileName(n));
-                } else {
-                    zip.addFile(ExportFileNames::pdfPath(n), ExportFileNames::pdfFileName(n));
-                }
-            }
-            zip.close();
-        }
-        failure = ExportOutputCheck::failureReason(renderer_->generatedPDFs(), true,
-                                                   computationStartTime);
+    if (!stillSpinning) {
+        girandola->stopAnimating();
     }
-    // Its deflated data go now, not after the sheet is up.
-    packer.reset();
-    if (!failure.isEmpty()) {
-        reportExportFailure(failure, unwritten.isEmpty() ? 0 : renderer_->filesWrittenWhole());
-        computationStartTime = QDateTime();
-        MainQueue::async([] { setIdleTimerDisabled(false); });
-        return;
+}
+
+void MessagesViewController::exportFailed(const QString& message) {
+    reportLabel->setText(QString());
+    // The user may mend the cause and generate again.
+    sendButton2->setUserInteractionEnabled(true);
+    optionsTableView->setUserInteractionEnabled(true);
+    auto alert = std::make_shared<AlertView>(QStringLiteral("Export failed"), message, nullptr,
+                                             QStringLiteral("OK"));
+    alert->show();
+    setIdleTimerDisabled(false);
+}
+
+void MessagesViewController::exportDelivered(qint64 messages, const QString& sheetTitle,
+                                             bool sheetFromGenerateButton, bool zip) {
+    if (auto item = titleBar->topItem()) {
+        item->setRightBarButtonItem(std::make_shared<BarButtonItem>(
+            translation(QStringLiteral("Send")), BarButtonItemStyle::Done, this,
+            &MessagesViewController::sendAttachment));
     }
-    MainQueue::async([screen] {
-        if (auto item = screen->titleBar->topItem()) {
-            item->setRightBarButtonItem(std::make_shared<BarButtonItem>(
-                translation(QStringLiteral("Send")), BarButtonItemStyle::Done, screen.get(),
-                &MessagesViewController::sendAttachment));
-        }
-    });
-    if (!switchStates_.zipCompress) {
-        MainQueue::async([screen] { screen->reportLabel->setText(QString()); });
+    if (!zip) {
+        reportLabel->setText(QString());
     }
-
-    const auto seconds = static_cast<float>(
-        static_cast<double>(computationStartTime.msecsTo(QDateTime::currentDateTime())) / 1000.0);
-    VelmoraLogger::log(
-        QString::asprintf("Generation took %f seconds", static_cast<double>(seconds)),
-        Severity::Info);
-    computationStartTime = QDateTime();
-    VelmoraLogger::log(filesLine(renderer_->generatedPDFs(), switchStates_.zipCompress),
-                       Severity::Info);
-
-    renderer_->setIMsgRecColor(QColor());
-    renderer_->setIMsgSentColor(QColor());
-    renderer_->setSmsRecColor(QColor());
-    renderer_->setSmsSentColor(QColor());
-
-    const QString title = QStringLiteral("%1 %2 %3")
-                              .arg(translation(QStringLiteral("INFO2")))
-                              .arg(messages)
-                              .arg(translation(QStringLiteral("INFO3")));
     exportedMessages_ = messages;
-    MainQueue::async([screen, title, sheetFromGenerateButton] {
-        auto view = screen->view();
-        // A screen closed in the meantime offers nothing.
-        if (view->window() == nullptr) {
-            return;
-        }
+    auto root = view();
+    // A screen closed in the meantime offers nothing.
+    if (root->window() != nullptr) {
         auto sheet = std::make_shared<ActionSheet>(
-            title, screen.get(), translation(QStringLiteral("Cancel")),
+            sheetTitle, this, translation(QStringLiteral("Cancel")),
             translation(QStringLiteral("OPENWITH")),
             QStringList{QStringLiteral("E-Mail"), QStringLiteral("Dropbox")});
-        const bool narrow = view->bounds().width() < 321;
+        const bool narrow = root->bounds().width() < 321;
         if (narrow || !sheetFromGenerateButton) {
-            sheet->showFromRect(QRectF(), view.get(), true);
+            sheet->showFromRect(QRectF(), root.get(), true);
         } else {
-            sheet->showFromRect(screen->sendButton2->frame(), view.get(), true);
+            sheet->showFromRect(sendButton2->frame(), root.get(), true);
         }
-    });
-    MainQueue::async([] { setIdleTimerDisabled(false); });
-}
-
-void MessagesViewController::setExportFailure(const QString& reason) {
-    exportFailure_ = reason;
-}
-
-QString MessagesViewController::filesLine(qint64 pdfs, bool zip) {
-    QString files = pdfs == 1 ? ExportFileNames::pdfFileName(0)
-                              : QStringLiteral("%1 to %2")
-                                    .arg(ExportFileNames::pdfFileName(0),
-                                         ExportFileNames::pdfFileName(pdfs - 1));
-    if (zip) {
-        files += QStringLiteral(" and ") + QFileInfo(ExportFileNames::zipPath()).fileName();
     }
-    return QStringLiteral("Export written: %1 in the folder %2")
-        .arg(files, QDir::cleanPath(QFileInfo(VelmoraLogger::docsPath()).absoluteFilePath()));
+    setIdleTimerDisabled(false);
 }
 
-void MessagesViewController::reportExportFailure(const QString& reason, qint64 filesWritten) {
-    const QString folder = VelmoraLogger::docsPath();
-    const QString message =
-        filesWritten > 0 ? translation(QStringLiteral("EXPSTOP"))
-                               .arg(filesWritten)
-                               .arg(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), reason)
-                         : ExportOutputCheck::alertMessage(folder, reason);
-    VelmoraLogger::log(filesWritten > 0 ? QStringLiteral("Export failed: %1; %2 files were written "
-                                                         "whole before it")
-                                              .arg(reason)
-                                              .arg(filesWritten)
-                                        : QStringLiteral("Export failed: %1").arg(reason),
-                       Severity::Severe);
-    MainQueue::async([screen = self(), message] {
-        screen->reportLabel->setText(QString());
-        // The user may mend the cause and generate again.
-        screen->sendButton2->setUserInteractionEnabled(true);
-        screen->optionsTableView->setUserInteractionEnabled(true);
-        auto alert = std::make_shared<AlertView>(QStringLiteral("Export failed"), message, nullptr,
-                                                 QStringLiteral("OK"));
-        alert->show();
-    });
+void MessagesViewController::exportEnded(const RunCost&) {
 }
 
 void MessagesViewController::didDismissWithButtonIndex(ActionSheet* actionSheet, int buttonIndex) {
@@ -623,19 +353,19 @@ void MessagesViewController::didFinishWithResult(MailComposeViewController* cont
 }
 
 void MessagesViewController::drawBorder() {
-    renderer_->drawBorder();
+    worker_->renderer().drawBorder();
 }
 
 void MessagesViewController::drawLine() {
-    renderer_->drawLine();
+    worker_->renderer().drawLine();
 }
 
 float MessagesViewController::drawImage(const QImage& image, float y) {
-    return renderer_->drawImage(image, y);
+    return worker_->renderer().drawImage(image, y);
 }
 
 void MessagesViewController::drawPageNumber(qint64 pageNumber) {
-    renderer_->drawPageNumber(pageNumber);
+    worker_->renderer().drawPageNumber(pageNumber);
 }
 
 void MessagesViewController::updateProgressBar(float fraction) {
@@ -751,19 +481,19 @@ void MessagesViewController::setDateSelector(bool value) {
 }
 
 QString MessagesViewController::oldGetNameFromAddress(const QString& address) {
-    return nameLookup_->oldGetNameFromAddress(address);
+    return worker_->nameLookup().oldGetNameFromAddress(address);
 }
 
 QString MessagesViewController::getNameFromAddress(const QString& address) {
-    return nameLookup_->getNameFromAddress(address);
+    return worker_->nameLookup().getNameFromAddress(address);
 }
 
 qint64 MessagesViewController::indexOfNameInPoolForAddress(const QString& address) const {
-    return nameLookup_->indexOfNameInPoolForAddress(address);
+    return worker_->nameLookup().indexOfNameInPoolForAddress(address);
 }
 
 QString MessagesViewController::getName(const QString& address) {
-    return nameLookup_->getName(address);
+    return worker_->nameLookup().getName(address);
 }
 
 void MessagesViewController::startDismissTimer(double seconds) {
@@ -771,11 +501,11 @@ void MessagesViewController::startDismissTimer(double seconds) {
 }
 
 QList<MessagesViewController::MessageRecord> MessagesViewController::namesPool() const {
-    return nameLookup_->namesPool();
+    return worker_->nameLookup().namesPool();
 }
 
 void MessagesViewController::setNamesPool(const QList<MessageRecord>& namesPool) {
-    nameLookup_->setNamesPool(namesPool);
+    worker_->nameLookup().setNamesPool(namesPool);
 }
 
 QString MessagesViewController::makeUniqueString() {
@@ -783,36 +513,36 @@ QString MessagesViewController::makeUniqueString() {
 }
 
 qint64 MessagesViewController::alreadyWritten() const {
-    return renderer_->alreadyWritten();
+    return worker_->renderer().alreadyWritten();
 }
 qint64 MessagesViewController::tAlreadyWritten() const {
-    return renderer_->tAlreadyWritten();
+    return worker_->renderer().tAlreadyWritten();
 }
 qint64 MessagesViewController::totalMessages() const {
-    return renderer_->totalMessages();
+    return worker_->renderer().totalMessages();
 }
 qint64 MessagesViewController::generatedPDFs() const {
-    return renderer_->generatedPDFs();
+    return worker_->renderer().generatedPDFs();
 }
 QColor MessagesViewController::iMsgRecColor() const {
-    return renderer_->iMsgRecColor();
+    return worker_->renderer().iMsgRecColor();
 }
 QColor MessagesViewController::iMsgSentColor() const {
-    return renderer_->iMsgSentColor();
+    return worker_->renderer().iMsgSentColor();
 }
 QColor MessagesViewController::smsRecColor() const {
-    return renderer_->smsRecColor();
+    return worker_->renderer().smsRecColor();
 }
 QColor MessagesViewController::smsSentColor() const {
-    return renderer_->smsSentColor();
+    return worker_->renderer().smsSentColor();
 }
 std::optional<QList<MessagesViewController::MessageRecord>>
 MessagesViewController::nameAndAddress() const {
-    return nameLookup_->nameAndAddress();
+    return worker_->nameLookup().nameAndAddress();
 }
 float MessagesViewController::size() const {
-    return renderer_->size();
+    return worker_->renderer().size();
 }
 std::int32_t MessagesViewController::textAlignment() const {
-    return renderer_->textAlignment();
+    return worker_->renderer().textAlignment();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/ExportObserver.h"
+#include "engine/ExportSettings.h"
+#include "export/ExportDeliveryHost.h"
 #include "export/TimeIntervalViewControllerDelegate.h"
 #include "export/TimerDismisser.h"
 #include "platform/mail/MailComposeViewControllerDelegate.h"
@@ -25,29 +28,28 @@
 #include <optional>
 
 class ActivityIndicatorView;
-class BackgroundZipPacker;
 class AdvancedOptionsViewController;
 class Button;
 class DocumentInteractionController;
 class ExportDelivery;
-class ExportNameLookup;
+class ExportJob;
+class ExportWorker;
 class Label;
 class MailComposeViewController;
-class MessageDatabaseReader;
-class MessagePdfRenderer;
-class MixedPageFiller;
 class NavigationBar;
 class ProgressView;
 class Switch;
 class TableView;
 
 // The export screen's base: the options, the Generate button, progress, the report text and the
-// state of one export, which the generators and the renderer read and write. Never shown by
-// itself; the SMS and iMessage screen and the WhatsApp screen derive from it.
+// state of one export. Never shown by itself; the SMS and iMessage screen and the WhatsApp
+// screen derive from it.
 //
-// The drawing members (block counters, totals, files, colours, font size, alignment) live in the
-// renderer the screen owns and the names caches in its name lookup; the accessors below reach
-// them. Everything runs on the interface thread except the export worker that Generate starts.
+// The export itself is the engine's: Generate hands the settings and the screen's job to the
+// screen's export worker, which runs it on its own thread and reports back through the
+// ExportObserver calls, on the interface thread. The drawing operations and members below
+// forward to the worker's renderer and name lookup; everything here runs on the interface
+// thread.
 class MessagesViewController : public ViewController,
                                public MailComposeViewControllerDelegate,
                                public TextFieldDelegate,
@@ -58,7 +60,9 @@ class MessagesViewController : public ViewController,
                                public AlertViewDelegate,
                                public DocumentInteractionControllerDelegate,
                                public NavigationBarDelegate,
-                               public TimerDismisser {
+                               public TimerDismisser,
+                               public ExportDeliveryHost,
+                               public ExportObserver {
 public:
     using MessageRecord = QMap<QString, QString>;
     using IdentifierList = QList<QStringList>;
@@ -73,21 +77,22 @@ public:
     bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) override;
 
     // Closes the screen, except while an export runs.
-    void dismissMe();
-    // Generate: locks the button and the options and starts the export worker.
+    void dismissMe() override;
+    // Generate: locks the button and the options, takes the settings and starts the export.
     void startGeneration();
-    // The export worker. Here: the mixed-mode run, every chosen conversation on one time line.
+    // Hands the screen's export job to the export worker. Here: the mixed-mode run, every chosen
+    // conversation on one time line.
     virtual void loadMessagesForAddress();
-    // Mixed mode (export worker): writes the next numbered file from the records left.
+    // Mixed mode (while the worker writes): the next numbered file from the records left.
     virtual void generatePDFWithFilePath(const QString& path);
-    // Mixed mode (export worker): fills the current page with records.
+    // Mixed mode (while the worker writes): fills the current page with records.
     void drawText();
 
     // The delivery sheet and its follow-ups.
     void didDismissWithButtonIndex(ActionSheet* actionSheet, int buttonIndex) override;
     void didDismissWithButtonIndex(AlertView* alertView, int buttonIndex) override;
-    virtual void presentOpenWithChoice();
-    virtual void sendAttachment();
+    void presentOpenWithChoice() override;
+    void sendAttachment() override;
     void didDismissOpenInMenu(DocumentInteractionController* controller) override;
     void willBeginSendingToApplication(DocumentInteractionController* controller,
                                        const QString& application) override;
@@ -96,13 +101,32 @@ public:
     void didFinishWithResult(MailComposeViewController* controller, MailComposeResult result,
                              const QString& error) override;
 
-    // Drawing on the export's PDF pages (export worker).
+    // Drawing on the export's PDF pages.
     virtual void drawBorder();
     virtual void drawLine();
     virtual float drawImage(const QImage& image, float y);
     virtual void drawPageNumber(qint64 pageNumber);
     // Interface thread: the progress bar to the fraction.
     void updateProgressBar(float fraction);
+
+    // The delivery's view of the screen.
+    ViewController& deliveryScreen() override { return *this; }
+    ActionSheetDelegate* sheetDelegate() override { return this; }
+    AlertViewDelegate* warningDelegate() override { return this; }
+    MailComposeViewControllerDelegate* mailDelegate() override { return this; }
+    DocumentInteractionControllerDelegate* openInDelegate() override { return this; }
+    std::shared_ptr<TimerDismisser> uploadParent() override { return self(); }
+    bool zipOn() const override;
+    QRectF generateButtonFrame() const override;
+
+    // What the export worker reports (interface thread).
+    void exportProgressed(float fraction) override;
+    void exportReported(const QString& text) override;
+    void exportStopped(bool stillSpinning) override;
+    void exportFailed(const QString& message) override;
+    void exportDelivered(qint64 messages, const QString& sheetTitle, bool sheetFromGenerateButton,
+                         bool zip) override;
+    void exportEnded(const RunCost& cost) override;
 
     // The options table.
     int numberOfRowsInSection(TableView* tableView, int section) override;
@@ -118,7 +142,7 @@ public:
     QDateTime fromDate() const { return fromDate_; }
     QDateTime toDate() const { return toDate_; }
 
-    // Contact names (export worker).
+    // Contact names.
     QString oldGetNameFromAddress(const QString& address);
     QString getNameFromAddress(const QString& address);
     qint64 indexOfNameInPoolForAddress(const QString& address) const;
@@ -139,7 +163,7 @@ public:
     QList<MessageRecord> namesPool() const;
     void setNamesPool(const QList<MessageRecord>& namesPool);
     std::shared_ptr<DocumentInteractionController> ic() const { return ic_; }
-    void setIc(std::shared_ptr<DocumentInteractionController> ic) { ic_ = std::move(ic); }
+    void setIc(std::shared_ptr<DocumentInteractionController> ic) override { ic_ = std::move(ic); }
 
     static QString makeUniqueString();
 
@@ -148,8 +172,8 @@ public:
     qint64 tAlreadyWritten() const;
     qint64 totalMessages() const;
     // The messages the last export drew: the number its delivery sheet reports.
-    qint64 exportedMessages() const { return exportedMessages_; }
-    qint64 generatedPDFs() const;
+    qint64 exportedMessages() const override { return exportedMessages_; }
+    qint64 generatedPDFs() const override;
     QColor iMsgRecColor() const;
     QColor iMsgSentColor() const;
     QColor smsRecColor() const;
@@ -172,39 +196,13 @@ public:
     bool dateSelectorIsOn() const { return dateSelector; }
 
 protected:
-    // The switch states as they stood at Generate; the worker reads these, never the switches.
-    struct SwitchStates {
-        bool mixChronologically = false;
-        bool exportImages = false;
-        bool zipCompress = false;
-    };
-
     std::shared_ptr<MessagesViewController> self();
-    // Lists a screen among those whose worker runs, or takes it off (the screen itself is not
-    // touched: it may be gone by then).
-    static void listAsRunning(const MessagesViewController* screen, bool running);
     static QString translation(const QString& key);
-    // The end steps of a run, on the worker: report text, the flag, the spinner, the zip, the
-    // "Send" button, the elapsed time and the delivery sheet, the interface steps handed to the
-    // interface thread in order. With sheetFromGenerateButton the sheet points at the Generate
-    // button on views wider than a phone's.
-    void finishGeneration(qint64 messages, bool sheetFromGenerateButton);
-    // Worker, at the start of a run that ends in a zip: each finished PDF is deflated beside
-    // the drawing; finishGeneration packs the zip from that work.
-    void beginZipPacking();
+    // Starts the job on the export worker with the settings taken at Generate.
+    void startWorker(std::shared_ptr<ExportJob> job);
     // A day of the date range as the filter compares it with message times: local wall-clock
     // seconds since 1970 (0 for no day).
     static qint64 rangeSeconds(const QDateTime& day);
-    // Worker: the run could not produce its files for this reason; finishGeneration then shows
-    // the error alert instead of the delivery sheet. Generate clears it.
-    void setExportFailure(const QString& reason);
-    // The end of an export that produced nothing to deliver: on the interface thread the report
-    // text is cleared, Generate and the options are unlocked and an alert names the data folder
-    // and the reason, and how many files were written whole before a run stopped. Callable from
-    // any thread.
-    void reportExportFailure(const QString& reason, qint64 filesWritten = 0);
-    // The log line that ends a run: which files were written, and where.
-    static QString filesLine(qint64 pdfs, bool zip);
     // Row 1: a new date-range screen, flipping in, reporting to this screen.
     void presentDateRangeScreen();
     // Row 4: the options screen as the root of a new navigation container.
@@ -226,20 +224,12 @@ protected:
     QDateTime fromDate_;
     QDateTime toDate_;
     bool dateSelector = false;
-    QDateTime computationStartTime;
     std::shared_ptr<DocumentInteractionController> ic_;
 
-    // The engines the screen owns.
-    std::unique_ptr<MessagePdfRenderer> renderer_;
-    std::unique_ptr<MessageDatabaseReader> reader_;
-    std::unique_ptr<ExportNameLookup> nameLookup_;
+    // The export engine the screen owns, and the delivery of its files.
+    std::shared_ptr<ExportWorker> worker_;
     std::unique_ptr<ExportDelivery> delivery_;
-    // The mixed run's page filler, while it writes.
-    std::unique_ptr<MixedPageFiller> mixedFiller_;
-    std::unique_ptr<BackgroundZipPacker> zipPacker_;
-    SwitchStates switchStates_;
-    QString exportFailure_;
-    // Set by interruptRunningExports while the worker runs.
-    std::atomic<bool> interrupted_ = false;
+    // The settings as they stood at Generate; the worker reads its copy, never the switches.
+    ExportSettings exportSettings_;
     qint64 exportedMessages_ = 0;
 };

@@ -1,9 +1,7 @@
 #include "whatsapp/WhatsappExportRun.h"
 
-#include "engine/ExportFileNames.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/LoggedValue.h"
-#include "platform/text/FontCatalog.h"
 #include "support/VelmoraLogger.h"
 #include "support/VelmoraPreferences.h"
 #include "whatsapp/WhatsappDatabaseLocator.h"
@@ -25,7 +23,7 @@ QColor black() {
 } // namespace
 
 WhatsappExportRun::WhatsappExportRun(MessagePdfRenderer& renderer, WhatsappDatabaseReader& reader,
-                                     StreamingExportRun::Canvas& canvas)
+                                     ExportCanvas& canvas)
     : renderer_(renderer), reader_(reader), canvas_(canvas) {
 }
 
@@ -36,32 +34,9 @@ QColor WhatsappExportRun::colorFromPreference(const QString& triple) {
     return MessagePdfRenderer::colorFromTriple(triple);
 }
 
-MessagePdfRenderer::BlockStyle WhatsappExportRun::blockStyle(const MessagePdfRenderer& renderer,
-                                                             const QString& dateAndAddress,
-                                                             const QString& flag,
-                                                             const QString& name) {
-    MessagePdfRenderer::BlockStyle style{
-        dateAndAddress, FontCatalog::fontWithName(QStringLiteral("Helvetica-Oblique"), 10),
-        black()};
-    const auto colorOrBlack = [](const QColor& color) {
-        return color.isValid() ? color : black();
-    };
-    if (flag == QLatin1String("3")) {
-        style.header = QStringLiteral("SENT FROM ME - Whatsapp");
-        style.bodyColor = colorOrBlack(renderer.smsSentColor());
-    } else if (flag == QLatin1String("2")) {
-        style.header = QStringLiteral("RECEIVED %1 FROM:%2 - Whatsapp").arg(dateAndAddress, name);
-        style.bodyColor = colorOrBlack(renderer.smsRecColor());
-    } else if (flag == QLatin1String("-1")) {
-        style.headerFont = FontCatalog::fontWithName(QStringLiteral("Helvetica-Bold"), 12);
-    }
-    return style;
-}
-
 bool WhatsappExportRun::run(const Request& request) {
     renderer_.setSmsRecColor(colorFromPreference(preference("wapreccolor")));
     renderer_.setSmsSentColor(colorFromPreference(preference("wapsentcolor")));
-    const QString firstFile = ExportFileNames::pdfPath(0);
 
     VelmoraLogger::log(request.databasePath, Severity::Dev);
     renderer_.setExtractionCounter(0);
@@ -75,13 +50,7 @@ bool WhatsappExportRun::run(const Request& request) {
     // Only the SMS list creates the data folder; an export reached from the WhatsApp list alone
     // would otherwise have nowhere to write its file.
     FileManager::createDirectory(VelmoraLogger::docsPath());
-    renderer_.beginPdfFile(firstFile);
-    renderer_.setGeneratedPDFs(1);
-    renderer_.setCurrentPage(0);
-    renderer_.beginPage();
-    renderer_.setCurrentPage(renderer_.currentPage() + 1);
-    canvas_.drawPageNumber(renderer_.currentPage());
-    canvas_.drawBorder();
+    renderer_.beginFirstFile();
     y_ = MessagePdfRenderer::kFirstY;
     renderer_.setTotalMessages(0);
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/ExportCanvas.h"
 #include "engine/MessagePdfRenderer.h"
-#include "engine/StreamingExportRun.h"
 #include "whatsapp/WhatsappDatabaseReader.h"
 
 #include <QColor>
@@ -13,7 +13,7 @@
 // every chat in date order and draws each message the moment it is read, with the chat's
 // separator before its first message and the message's picture after its block. Text page
 // breaks are plain pages of the open file; only a picture that does not fit goes through the
-// screen's numbered page break. Drawing goes through the screen's operations (the canvas).
+// numbered page break. Drawing goes through a canvas: the renderer with WhatsApp's block styler.
 class WhatsappExportRun {
 public:
     struct Request {
@@ -25,16 +25,12 @@ public:
     };
 
     WhatsappExportRun(MessagePdfRenderer& renderer, WhatsappDatabaseReader& reader,
-                      StreamingExportRun::Canvas& canvas);
+                      ExportCanvas& canvas);
 
     // Opens the store, begins file 0 with its numbered and framed first page, counts, draws
     // every chat and closes the file. False, with no file begun, when the store does not open.
     bool run(const Request& request);
 
-    // The header, its font and the body colour of a WhatsApp block by flag code.
-    static MessagePdfRenderer::BlockStyle blockStyle(const MessagePdfRenderer& renderer,
-                                                     const QString& dateAndAddress,
-                                                     const QString& flag, const QString& name);
     // A colour preference ("r g b"): black when missing or with fewer than three parts.
     static QColor colorFromPreference(const QString& triple);
 
@@ -47,6 +43,6 @@ private:
 
     MessagePdfRenderer& renderer_;
     WhatsappDatabaseReader& reader_;
-    StreamingExportRun::Canvas& canvas_;
+    ExportCanvas& canvas_;
     float y_ = MessagePdfRenderer::kFirstY;
 };

@@ -1,18 +1,18 @@
 #include "whatsapp/WhatsappMessagesViewController.h"
 
-#include "export/ExportScreenCanvas.h"
-#include "engine/MessagePdfRenderer.h"
+#include "engine/ExportWorker.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "support/VelmoraLogger.h"
 #include "whatsapp/WhatsappAdvancedOptionsViewController.h"
+#include "whatsapp/WhatsappBlockStyler.h"
 #include "whatsapp/WhatsappDatabaseReader.h"
-#include "whatsapp/WhatsappExportRun.h"
+#include "whatsapp/WhatsappExportJob.h"
 
 WhatsappMessagesViewController::WhatsappMessagesViewController(std::optional<IdentifierList> gids,
                                                                std::optional<IdentifierList> guids)
     : FasterMessagesViewController(std::move(gids), std::move(guids)),
-      wapReader_(std::make_unique<WhatsappDatabaseReader>()) {
+      wapReader_(std::make_shared<WhatsappDatabaseReader>()) {
 }
 
 WhatsappMessagesViewController::~WhatsappMessagesViewController() = default;
@@ -32,45 +32,15 @@ bool WhatsappMessagesViewController::shouldAutorotateToInterfaceOrientation(
 }
 
 void WhatsappMessagesViewController::loadMessagesForAddress() {
-    if (generating) {
-        return;
-    }
-    if (switchStates_.mixChronologically) {
-        VelmoraLogger::log(QStringLiteral("OLD VERSION"), Severity::Dev);
-        return;
-    }
-    generating = true;
-    allDataArray = std::make_shared<QList<MessageRecord>>();
-
-    WhatsappExportRun::Request request;
-    for (const QStringList& entry : guids_) {
-        if (!entry.isEmpty()) {
-            request.jids.append(entry.first());
-        }
-    }
-    request.databasePath = wapDBPath_;
-    request.exportImages = switchStates_.exportImages;
-    request.range.on = dateSelector;
-    request.range.from = rangeSeconds(fromDate_);
-    request.range.to = rangeSeconds(toDate_);
-
-    ExportScreenCanvas canvas(*this);
-    WhatsappExportRun run(*renderer_, *wapReader_, canvas);
-    if (!run.run(request)) {
-        setExportFailure(
-            wapDBPath_.isEmpty()
-                ? QStringLiteral("the WhatsApp database was not found")
-                : QStringLiteral("the WhatsApp database %1 could not be opened").arg(wapDBPath_));
-    }
-    finishGeneration(renderer_->extractionCounter(), false);
+    exportSettings_.databasePath = wapDBPath_;
+    startWorker(std::make_shared<WhatsappExportJob>(wapReader_));
 }
 
 float WhatsappMessagesViewController::drawText(const QString& text, const QString& dateAndAddress,
                                                const QString& flag, const QString& name,
                                                const QString& subject, bool, float y) {
-    return renderer_->drawBlock(
-        WhatsappExportRun::blockStyle(*renderer_, dateAndAddress, flag, name),
-        MessagePdfRenderer::bodyText(text, subject), y, MessagePdfRenderer::PageBreak::Raw);
+    return WhatsappBlockStyler().drawText(worker_->renderer(), text, dateAndAddress, flag, name,
+                                          subject, false, y);
 }
 
 void WhatsappMessagesViewController::didSelectRowAtIndexPath(TableView* tableView,

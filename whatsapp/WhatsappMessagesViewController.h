@@ -33,5 +33,6 @@ public:
 
 private:
     QString wapDBPath_;
-    std::unique_ptr<WhatsappDatabaseReader> wapReader_;
+    // Shared with the export job, whose run reads through it.
+    std::shared_ptr<WhatsappDatabaseReader> wapReader_;
 };

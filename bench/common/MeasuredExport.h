@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bench/common/BenchProcess.h"
-#include "platform/foundation/MainQueue.h"
+#include "engine/ExportObserver.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UserInput.h"
@@ -11,26 +11,22 @@
 #include <QTimer>
 #include <atomic>
 
-// An export screen whose run measures the worker's CPU and wall time on the worker itself, and
-// the CPU of the whole process from the tap on Generate to the delivery sheet.
+// An export screen that records the worker's CPU and wall time for the run (measured on the
+// worker itself), and the CPU of the whole process from the tap on Generate to the delivery
+// sheet.
 template <class Screen> class MeasuredExport : public Screen {
 public:
     using Screen::Screen;
-    void loadMessagesForAddress() override {
-        const double cpu = BenchProcess::threadCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        Screen::loadMessagesForAddress();
-        workerCpuSeconds = BenchProcess::threadCpuSeconds() - cpu;
-        workerWallSeconds = double(wall.nsecsElapsed()) / 1e9;
+    // The worker's last hand-over, after everything else the run handed to the interface thread.
+    void exportEnded(const ExportObserver::RunCost& cost) override {
+        Screen::exportEnded(cost);
+        workerCpuSeconds = cost.cpuSeconds;
+        workerWallSeconds = cost.wallSeconds;
         done = true;
-        // Queued after everything the run handed to the interface thread.
-        MainQueue::async([this] {
-            ended_ = true;
-            if (loop_ != nullptr) {
-                loop_->quit();
-            }
-        });
+        ended_ = true;
+        if (loop_ != nullptr) {
+            loop_->quit();
+        }
     }
 
     // Taps Generate and runs the interface thread's event loop, as the application does, until

@@ -1,6 +1,8 @@
 #include "engine/MixedPageFiller.h"
 
+#include "engine/BlockStyler.h"
 #include "engine/MessagePdfRenderer.h"
+#include "engine/RendererCanvas.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/text/TextLayout.h"
 #include "support/VelmoraLogger.h"
@@ -18,17 +20,6 @@ namespace {
 using Record = MixedPageFiller::Record;
 
 const QString kContinuation = QStringLiteral("CONTINUATION OF PRECEDENT MESSAGE");
-
-class RendererCanvas : public MixedPageFiller::Canvas {
-public:
-    explicit RendererCanvas(MessagePdfRenderer& renderer) : renderer_(renderer) {}
-    float drawImage(const QImage& image, float y) override { return renderer_.drawImage(image, y); }
-    void drawPageNumber(qint64 pageNumber) override { renderer_.drawPageNumber(pageNumber); }
-    void drawBorder() override { renderer_.drawBorder(); }
-
-private:
-    MessagePdfRenderer& renderer_;
-};
 
 Record sms(const QString& text, const QString& flag = QStringLiteral("2")) {
     return Record{{QStringLiteral("message"), text},
@@ -67,7 +58,8 @@ protected:
 
     // Writes the records into files 0, 1, ... as the mixed run does; returns the file count.
     int write(std::deque<Record> records) {
-        RendererCanvas canvas(renderer);
+        const BlockStyler styler;
+        RendererCanvas canvas(renderer, styler, {});
         MixedPageFiller filler(renderer, canvas, [&]() -> std::optional<Record> {
             if (records.empty()) {
                 return std::nullopt;

@@ -10,7 +10,7 @@
 namespace {
 
 // Records the run's calls on the screen's drawing operations and answers from a script.
-class ScriptedCanvas : public StreamingExportRun::Canvas {
+class ScriptedCanvas : public ExportCanvas {
 public:
     float drawText(const QString& text, const QString& dateAndAddress, const QString& flag,
                    const QString& name, const QString&, bool, float y) override {
@@ -66,9 +66,8 @@ TEST(StreamingExportRun, RetriesABlockAtTheTopAfterANewPageAndMovesAPictureThatD
     request.databasePath = fixture.dbPath;
     ASSERT_TRUE(StreamingExportRun(renderer, reader, canvas).run(request));
 
+    // The first page's number and frame are drawn as the renderer opens the first file.
     const QStringList expected{
-        QStringLiteral("page number 1"),
-        QStringLiteral("border"),
         QStringLiteral("text -1 [] Name of +15551230001 === CONVERSATION WITH Name of "
                        "+15551230001 (+15551230001) === @40"),
         QStringLiteral("text 2 [2013-09-04 15:06:40] Name of +15551230001 SMS received @50"),

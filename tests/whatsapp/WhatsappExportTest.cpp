@@ -8,6 +8,7 @@
 #include "tests/common/PdfText.h"
 #include "tests/common/PinnedTimeZone.h"
 #include "tests/whatsapp/WhatsappScreenSupport.h"
+#include "whatsapp/WhatsappBlockStyler.h"
 #include "whatsapp/WhatsappExportRun.h"
 #include "whatsapp/WhatsappMessagesViewController.h"
 
@@ -274,12 +275,12 @@ TEST(WhatsappExport, ColoursComeFromTheWhatsappPreferencesAndDefaultToBlack) {
     MessagePdfRenderer renderer;
     renderer.setSmsSentColor(QColor::fromRgbF(0, 0, 1));
     renderer.setSmsRecColor(QColor::fromRgbF(1, 0, 0));
-    const auto sent = WhatsappExportRun::blockStyle(renderer, QStringLiteral("d"),
-                                                    QStringLiteral("3"), QStringLiteral("n"));
+    const auto sent = WhatsappBlockStyler().style(renderer, QStringLiteral("d"),
+                                                  QStringLiteral("3"), QStringLiteral("n"), false);
     EXPECT_EQ(sent.header, QStringLiteral("SENT FROM ME - Whatsapp"));
     EXPECT_EQ(sent.bodyColor->rgb(), QColor(Qt::blue).rgb());
-    const auto received = WhatsappExportRun::blockStyle(renderer, QStringLiteral("d"),
-                                                        QStringLiteral("2"), QStringLiteral("n"));
+    const auto received = WhatsappBlockStyler().style(
+        renderer, QStringLiteral("d"), QStringLiteral("2"), QStringLiteral("n"), false);
     EXPECT_EQ(received.header, QStringLiteral("RECEIVED d FROM:n - Whatsapp"));
     EXPECT_EQ(received.bodyColor->rgb(), QColor(Qt::red).rgb());
 }
