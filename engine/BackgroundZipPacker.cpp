@@ -16,70 +16,35 @@ BackgroundZipPacker::BackgroundZipPacker(const QString& folder) {
         ::close(fd);
         return;
     }
-    thread_ = std::thread([this] { work(); });
+    spilling_ = true;
 }
 
-BackgroundZipPacker::~BackgroundZipPacker() {
-    {
-        std::lock_guard guard(lock_);
-        queue_.clear();
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-}
+BackgroundZipPacker::~BackgroundZipPacker() = default;
 
 void BackgroundZipPacker::fileFinished(const QString& path) {
-    {
-        std::lock_guard guard(lock_);
-        if (stopping_ || !thread_.joinable()) {
-            return;
-        }
-        queue_.push_back(path);
+    if (spilling_) {
+        deflater_.post([this, path] { deflate(path); });
     }
-    wake_.notify_all();
 }
 
 void BackgroundZipPacker::finish() {
-    {
-        std::lock_guard guard(lock_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    deflater_.stop(JobQueue::Pending::Run);
+    finished_ = true;
 }
 
-void BackgroundZipPacker::work() {
-    for (;;) {
-        QString path;
-        {
-            std::unique_lock guard(lock_);
-            wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) {
-                return;
-            }
-            path = queue_.front();
-            queue_.pop_front();
-        }
-        // Only this thread touches the spill file until finish() has joined it.
-        const auto file = ZipArchiveWriter::deflateFile(path, spill_);
-        std::lock_guard guard(lock_);
-        if (file) {
-            deflated_.insert(path, *file);
-        } else {
-            deflated_.remove(path);
-        }
+void BackgroundZipPacker::deflate(const QString& path) {
+    const auto file = ZipArchiveWriter::deflateFile(path, spill_);
+    if (file) {
+        deflated_.insert(path, *file);
+    } else {
+        deflated_.remove(path);
     }
 }
 
 bool BackgroundZipPacker::addTo(ZipArchiveWriter& zip, const QString& path,
                                 const QString& entryName) {
-    const auto found = deflated_.constFind(path);
-    if (found != deflated_.constEnd() && !thread_.joinable()) {
+    const auto found = finished_ ? deflated_.constFind(path) : deflated_.constEnd();
+    if (found != deflated_.constEnd()) {
         const QFileInfo now(path);
         if (now.isFile() && now.size() == found->size && now.lastModified() == found->modified &&
             spill_.seek(found->offset)) {

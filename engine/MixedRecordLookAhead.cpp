@@ -3,6 +3,7 @@
 #include "engine/MessagePdfRenderer.h"
 #include "support/VelmoraLogger.h"
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -18,16 +19,7 @@ MixedRecordLookAhead::MixedRecordLookAhead(Source source, int records)
       decoder_(records > 0 ? kPicturesAhead : 0) {
 }
 
-MixedRecordLookAhead::~MixedRecordLookAhead() {
-    {
-        std::lock_guard guard(lock_);
-        stopping_ = true;
-    }
-    space_.notify_all();
-    if (maker_.joinable()) {
-        maker_.join();
-    }
-}
+MixedRecordLookAhead::~MixedRecordLookAhead() = default;
 
 MixedRecordLookAhead::Ahead MixedRecordLookAhead::make() {
     Ahead ahead;
@@ -46,40 +38,32 @@ MixedRecordLookAhead::Ahead MixedRecordLookAhead::make() {
     return ahead;
 }
 
-void MixedRecordLookAhead::work() {
-    for (;;) {
-        {
-            std::unique_lock guard(lock_);
-            if (ahead_.size() >= depth_) {
-                makerWaits_ = true;
-                space_.wait(guard, [&] { return stopping_ || ahead_.size() <= depth_ / 2; });
-                makerWaits_ = false;
-            }
-            if (stopping_) {
-                return;
-            }
+// On the maker's thread. Records ordered past the source's end find nothing to make.
+MixedRecordLookAhead::Ahead MixedRecordLookAhead::makeAhead() {
+    if (sourceEnded_) {
+        return {};
+    }
+    Ahead ahead = make();
+    if (ahead.record) {
+        // By the time a record leaves this hold, the drawing is well past it.
+        madeRecords_.push_back(*ahead.record);
+        if (madeRecords_.size() > 2 * depth_ + kDrawnMargin) {
+            madeRecords_.pop_front();
         }
-        Ahead ahead = make();
-        const bool last = !ahead.record && !ahead.failure;
-        if (ahead.record) {
-            // By the time a record leaves this hold, the drawing is well past it.
-            madeRecords_.push_back(*ahead.record);
-            if (madeRecords_.size() > 2 * depth_ + kDrawnMargin) {
-                madeRecords_.pop_front();
-            }
-        }
-        bool wake = false;
-        {
-            std::lock_guard guard(lock_);
-            ahead_.push_back(std::move(ahead));
-            wake = takerWaits_;
-        }
-        if (wake) {
-            made_.notify_one();
-        }
-        if (last) {
-            return;
-        }
+    } else if (!ahead.failure) {
+        sourceEnded_ = true;
+    }
+    return ahead;
+}
+
+void MixedRecordLookAhead::orderMore() {
+    if (ordered_.size() > depth_ / 2) {
+        return;
+    }
+    while (ordered_.size() < depth_) {
+        auto task = std::make_shared<std::packaged_task<Ahead()>>([this] { return makeAhead(); });
+        ordered_.push_back(task->get_future());
+        maker_.post([task] { (*task)(); });
     }
 }
 
@@ -91,21 +75,11 @@ std::optional<MixedRecordLookAhead::Record> MixedRecordLookAhead::next() {
     if (depth_ == 0) {
         ahead = make();
     } else {
-        if (!maker_.joinable()) {
-            maker_ = std::thread([this] { work(); });
-        }
-        std::unique_lock guard(lock_);
-        if (ahead_.empty()) {
-            takerWaits_ = true;
-            made_.wait(guard, [&] { return !ahead_.empty(); });
-            takerWaits_ = false;
-        }
-        ahead = std::move(ahead_.front());
-        ahead_.pop_front();
-        const bool wake = makerWaits_ && ahead_.size() <= depth_ / 2;
-        guard.unlock();
-        if (wake) {
-            space_.notify_one();
+        orderMore();
+        ahead = ordered_.front().get();
+        ordered_.pop_front();
+        if (ahead.record || ahead.failure) {
+            orderMore();
         }
     }
     VelmoraLogger::writeHeld(ahead.entries);

@@ -1,24 +1,24 @@
 #pragma once
 
 #include "engine/PictureDecodeAhead.h"
+#include "platform/foundation/JobQueue.h"
 
 #include <QImage>
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
+#include <future>
 #include <optional>
-#include <thread>
 
 // Hands out the records of a mixed-mode time line made ahead of the drawing on a thread of its
 // own, so that reading the database and decoding pictures run on other cores while earlier
 // records are drawn. Making a record may log (the name lookup does); those entries are held with
 // the record and written when it is handed out, where making it at that moment would have put
-// them, so the log reads the same. The source is called on that thread only, one call at a time.
+// them, so the log reads the same. The source is called on that thread only, one call at a time;
+// next and picture are called on one thread, the drawing's.
 class MixedRecordLookAhead {
 public:
     using Record = QMap<QString, QString>;
@@ -27,7 +27,7 @@ public:
     // records: how many records may wait ahead (0 makes each on the caller's thread when it is
     // asked for).
     MixedRecordLookAhead(Source source, int records);
-    // Waits for the record being made, if any.
+    // Waits for the record being made, if any; those not begun are never made.
     ~MixedRecordLookAhead();
     MixedRecordLookAhead(const MixedRecordLookAhead&) = delete;
     MixedRecordLookAhead& operator=(const MixedRecordLookAhead&) = delete;
@@ -49,26 +49,22 @@ private:
     };
 
     Ahead make();
-    void work();
+    Ahead makeAhead();
+    void orderMore();
     void dropUntaken();
 
     Source source_;
     const std::size_t depth_;
     PictureDecodeAhead decoder_;
-    std::mutex lock_;
-    // Waking a thread costs a system call: the maker, once the queue is full, sleeps until half
-    // of it is drawn, and each side is woken only while it sleeps.
-    std::condition_variable space_;
-    std::condition_variable made_;
-    bool makerWaits_ = false;
-    bool takerWaits_ = false;
-    std::deque<Ahead> ahead_;
-    bool stopping_ = false;
+    // The records ordered from the maker, in order: made, being made or waiting their turn.
+    // Waking a thread costs a system call: once as many are ordered as may wait, more are
+    // ordered only when half of them are drawn, so the maker sleeps until then.
+    std::deque<std::future<Ahead>> ordered_;
     bool ended_ = false; // the source's end was handed out
-    std::thread maker_;
+    // Only the maker touches these two.
+    bool sourceEnded_ = false;
     // The maker's own hold on the records it made lately: records are let go on the thread whose
-    // allocator made them, which is cheaper than freeing them on the drawing thread. Only the
-    // maker touches it.
+    // allocator made them, which is cheaper than freeing them on the drawing thread.
     std::deque<Record> madeRecords_;
     // The decode of the last record handed out, until its picture is taken.
     QString handedPath_;
@@ -76,4 +72,6 @@ private:
     // A picture that did not fit its page is drawn again from its continuation.
     QString lastPath_;
     QImage lastPicture_;
+    // Last: it stops (and drops what was not begun) before what its jobs use goes.
+    JobQueue maker_{JobQueue::Pending::Drop};
 };

@@ -2,85 +2,63 @@
 
 #include "engine/MessagePdfRenderer.h"
 
-#include <algorithm>
+#include <future>
+#include <utility>
 
 struct PictureDecodeAhead::Job {
-    enum class State { Waiting, Decoding, Done };
+    enum State { Waiting, Claimed, Decoding };
+    struct Decoded {
+        QImage image;
+        QSize sourceSize;
+    };
     QString path;
-    State state = State::Waiting;
-    QImage image;
-    QSize sourceSize;
+    std::atomic<int> state = Waiting;
+    std::promise<Decoded> decoded;
+    std::future<Decoded> result = decoded.get_future();
 };
 
 PictureDecodeAhead::PictureDecodeAhead(int limit) : limit_(limit) {
-    if (limit_ > 0) {
-        helper_ = std::thread([this] { work(); });
-    }
 }
 
-PictureDecodeAhead::~PictureDecodeAhead() {
-    {
-        std::lock_guard guard(lock_);
-        stopping_ = true;
-        waiting_.clear();
-    }
-    changed_.notify_all();
-    if (helper_.joinable()) {
-        helper_.join();
-    }
-}
+PictureDecodeAhead::~PictureDecodeAhead() = default;
 
 PictureDecodeAhead::Ticket PictureDecodeAhead::request(const QString& path) {
     if (path.isEmpty() || limit_ <= 0) {
         return {};
     }
-    std::lock_guard guard(lock_);
-    if (outstanding_ >= limit_) {
-        return {};
-    }
+    int outstanding = outstanding_.load();
+    do {
+        if (outstanding >= limit_) {
+            return {};
+        }
+    } while (!outstanding_.compare_exchange_weak(outstanding, outstanding + 1));
     auto job = std::make_shared<Job>();
     job->path = path;
-    waiting_.push_back(job);
-    ++outstanding_;
-    changed_.notify_all();
+    helper_.post([job] {
+        int waiting = Job::Waiting;
+        if (!job->state.compare_exchange_strong(waiting, Job::Decoding)) {
+            return; // taken before it was begun
+        }
+        Job::Decoded decoded;
+        decoded.image =
+            MessagePdfRenderer::pictureWithContentsOfFile(job->path, &decoded.sourceSize);
+        job->decoded.set_value(std::move(decoded));
+    });
     return job;
 }
 
 QImage PictureDecodeAhead::take(const Ticket& ticket, const QString& path, QSize* sourceSize) {
     if (ticket) {
-        std::unique_lock guard(lock_);
         --outstanding_;
-        if (ticket->state == Job::State::Waiting) {
-            // Not begun: decoding it here is quicker than waiting behind the others.
-            waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket));
-        } else {
-            changed_.wait(guard, [&] { return ticket->state == Job::State::Done; });
+        int waiting = Job::Waiting;
+        // Not begun: decoding it here is quicker than waiting behind the others.
+        if (!ticket->state.compare_exchange_strong(waiting, Job::Claimed)) {
+            Job::Decoded decoded = ticket->result.get();
             if (sourceSize) {
-                *sourceSize = ticket->sourceSize;
+                *sourceSize = decoded.sourceSize;
             }
-            return std::move(ticket->image);
+            return std::move(decoded.image);
         }
     }
     return MessagePdfRenderer::pictureWithContentsOfFile(path, sourceSize);
-}
-
-void PictureDecodeAhead::work() {
-    std::unique_lock guard(lock_);
-    for (;;) {
-        changed_.wait(guard, [&] { return stopping_ || !waiting_.empty(); });
-        if (stopping_) {
-            return;
-        }
-        Ticket job = waiting_.front();
-        waiting_.pop_front();
-        job->state = Job::State::Decoding;
-        guard.unlock();
-        QSize sourceSize;
-        QImage image = MessagePdfRenderer::pictureWithContentsOfFile(job->path, &sourceSize);
-        guard.lock();
-        job->image = std::move(image);
-        job->sourceSize = sourceSize;
-        job->state = Job::State::Done;
-        changed_.notify_all();
-    }
 }

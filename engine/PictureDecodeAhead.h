@@ -1,18 +1,18 @@
 #pragma once
 
+#include "platform/foundation/JobQueue.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
-#include <condition_variable>
-#include <deque>
+#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 // Decodes pictures on a helper thread ahead of the drawing that needs them: the decode at a
 // reduced size depends on the file alone, so it can run on another core while earlier rows are
 // drawn. At most `limit` pictures are waiting or decoded at once; past that, a picture is
-// decoded by the one who takes it.
+// decoded by the one who takes it. request and take may be called from different threads;
+// the decoder goes once no call is under way, dropping the decodes not begun.
 class PictureDecodeAhead {
 public:
     struct Job;
@@ -32,13 +32,7 @@ public:
     QImage take(const Ticket& ticket, const QString& path, QSize* sourceSize);
 
 private:
-    void work();
-
     const int limit_;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<Ticket> waiting_;
-    int outstanding_ = 0;
-    bool stopping_ = false;
-    std::thread helper_;
+    std::atomic<int> outstanding_ = 0;
+    JobQueue helper_{JobQueue::Pending::Drop};
 };

@@ -97,12 +97,8 @@ DropboxSession::DropboxSession(const QString& appKey, const QString& appSecret, 
 DropboxSession::~DropboxSession() {
     cancelPendingLink();
     cancelExchange();
-    if (exchanger_.joinable()) {
-        exchanger_.join();
-    }
-    if (revoker_.joinable()) {
-        revoker_.join();
-    }
+    exchanger_.stop(JobQueue::Pending::Run);
+    revoker_.stop(JobQueue::Pending::Run);
 }
 
 QString DropboxSession::urlScheme() const {
@@ -245,9 +241,6 @@ bool DropboxSession::handleOpenURL(const QUrl& url) {
 void DropboxSession::startExchange(const QString& code, const QString& verifier,
                                    const QString& redirect) {
     cancelExchange();
-    if (exchanger_.joinable()) {
-        exchanger_.join();
-    }
     DropboxHttp::Request request;
     request.url = DropboxSettings::endpoint(settings_.apiBase, QStringLiteral("/oauth2/token"));
     request.headers = {"Content-Type: application/x-www-form-urlencoded"};
@@ -267,7 +260,7 @@ void DropboxSession::startExchange(const QString& code, const QString& verifier,
     revoke.url =
         DropboxSettings::endpoint(settings_.apiBase, QStringLiteral("/2/auth/token/revoke"));
     revoke.timeoutSeconds = 30;
-    exchanger_ = std::thread([this, request, revoke, exchange, caFile = settings_.caFile] {
+    exchanger_.post([this, request, revoke, exchange, caFile = settings_.caFile] {
         const DropboxHttp::Response response = DropboxHttp::post(request, caFile);
         const QJsonObject answer = QJsonDocument::fromJson(response.body).object();
         const QString token = response.status == 200
@@ -331,9 +324,6 @@ void DropboxSession::unlinkAll() {
     if (token.isEmpty()) {
         return;
     }
-    if (revoker_.joinable()) {
-        revoker_.join();
-    }
     // Revoking is the service's business; the token is gone here already, so the interface
     // need not wait for the answer.
     DropboxHttp::Request request;
@@ -342,7 +332,7 @@ void DropboxSession::unlinkAll() {
     request.headers = {QByteArray("Authorization: Bearer ") + token.toLatin1()};
     request.timeoutSeconds = 30;
     const QString caFile = settings_.caFile;
-    revoker_ = std::thread([request, caFile] { DropboxHttp::post(request, caFile); });
+    revoker_.post([request, caFile] { DropboxHttp::post(request, caFile); });
 }
 
 void DropboxSession::authorizationFailed() {

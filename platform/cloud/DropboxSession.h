@@ -2,11 +2,11 @@
 
 #include "platform/cloud/CloudSession.h"
 #include "platform/cloud/DropboxSettings.h"
+#include "platform/foundation/JobQueue.h"
 
 #include <QString>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 class CloudSessionDelegate;
 class DropboxLinkListener;
@@ -84,10 +84,11 @@ private:
     QUrl manualURL_;
     QString linkFailure_;
     std::shared_ptr<Exchange> exchange_;
-    std::thread exchanger_;
+    // One exchange at a time: the next waits until the one it cancelled has ended.
+    JobQueue exchanger_{JobQueue::Pending::Run, 1};
 
     mutable std::mutex tokenLock_;
     QString accessToken_;
     QString userId_;
-    std::thread revoker_;
+    JobQueue revoker_{JobQueue::Pending::Run, 1};
 };

@@ -3,6 +3,7 @@
 #include "platform/cloud/DropboxHttp.h"
 #include "platform/cloud/DropboxSession.h"
 #include "platform/cloud/DropboxUploadClientDelegate.h"
+#include "platform/foundation/JobQueue.h"
 #include "platform/foundation/MainQueue.h"
 
 #include <QFileInfo>
@@ -10,16 +11,16 @@
 #include <QJsonObject>
 #include <atomic>
 #include <functional>
-#include <thread>
+#include <memory>
 
 struct DropboxUploadClient::Shared {
     // Interface thread only.
     DropboxUploadClientDelegate* delegate = nullptr;
     DropboxUploadClient* client = nullptr;
     bool uploading = false;
-    // Joined as soon as its last report arrives, so no finished thread waits for the client's
-    // end (which may never come while the screen stays open).
-    std::thread worker;
+    // One per upload, gone as soon as its last report arrives, so no finished thread waits for
+    // the client's end (which may never come while the screen stays open).
+    std::unique_ptr<JobQueue> worker;
     // Any thread.
     std::atomic<bool> cancelled{false};
 };
@@ -41,10 +42,7 @@ void deliver(const std::shared_ptr<DropboxUploadClient::Shared>& shared, Report 
     MainQueue::async([shared, report = std::move(report), final] {
         if (final) {
             shared->uploading = false;
-            if (shared->worker.joinable() &&
-                shared->worker.get_id() != std::this_thread::get_id()) {
-                shared->worker.join();
-            }
+            shared->worker.reset();
         }
         if (shared->delegate != nullptr && shared->client != nullptr) {
             report(shared->delegate, shared->client);
@@ -204,9 +202,7 @@ DropboxUploadClient::~DropboxUploadClient() {
     shared_->delegate = nullptr;
     shared_->client = nullptr;
     shared_->cancelled = true;
-    if (shared_->worker.joinable()) {
-        shared_->worker.join();
-    }
+    shared_->worker.reset();
 }
 
 DropboxUploadClientDelegate* DropboxUploadClient::delegate() const {
@@ -245,9 +241,8 @@ void DropboxUploadClient::uploadFile(const QString& filename, const QString& toP
         return;
     }
     // A worker whose last report is still queued is ending.
-    if (shared_->worker.joinable()) {
-        shared_->worker.join();
-    }
+    shared_->worker.reset();
     shared_->uploading = true;
-    shared_->worker = std::thread([job] { run(job); });
+    shared_->worker = std::make_unique<JobQueue>();
+    shared_->worker->post([job] { run(job); });
 }

@@ -85,7 +85,6 @@ void PdfContext::finishFile(FileWritten written, bool keep) {
     page_.endFile();
     std::shared_ptr<PdfDocument> ending = std::move(document_);
     // Memory stays bounded: a file waits here until the one before it is written.
-    finisher_.wait();
     finisher_.post([ending = std::move(ending), written = std::move(written), keep]() mutable {
         const QString error = keep ? ending->finish() : ending->drop();
         const QString path = ending->path();

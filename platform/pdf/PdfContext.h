@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pdf/PdfJobThread.h"
+#include "platform/foundation/JobQueue.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/text/LineAlignment.h"
 
@@ -100,6 +100,7 @@ private:
     QString path_;
     int pageCount_ = 0;
 
-    PdfJobThread deflater_;
-    PdfJobThread finisher_;
+    JobQueue deflater_;
+    // One file at a time: the next to end waits until the one before it is written.
+    JobQueue finisher_{JobQueue::Pending::Run, 1};
 };
