@@ -15,6 +15,9 @@ public:
     // Returns the next y, or -1 when less than half of the picture fits.
     virtual float drawImage(const QImage& image, float y) = 0;
     virtual void beginNewPage() = 0;
+    // Draws the picture at y, or at the top of a new page when less than half of it fits there;
+    // returns where the next block starts (the top of a page when it fits no fresh page either).
+    float placeImage(const QImage& image, float y);
     virtual void drawPageNumber(qint64 pageNumber) = 0;
     virtual void drawBorder() = 0;
     // The name a block shows for an address.

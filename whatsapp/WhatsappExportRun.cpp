@@ -133,12 +133,5 @@ void WhatsappExportRun::drawPicture(const QString& mediaKey, const QString& data
         Severity::Dev);
     const QImage image =
         file.isEmpty() ? QImage() : MessagePdfRenderer::pictureWithContentsOfFile(file, nullptr);
-    float next = canvas_.drawImage(image, y_);
-    if (next < 0) {
-        y_ = MessagePdfRenderer::kFirstY;
-        canvas_.beginNewPage();
-        next = canvas_.drawImage(image, MessagePdfRenderer::kFirstY);
-    }
-    // A picture that fits no fresh page either leaves the next block at the top of the page.
-    y_ = next < 0 ? MessagePdfRenderer::kFirstY : next;
+    y_ = canvas_.placeImage(image, y_);
 }
