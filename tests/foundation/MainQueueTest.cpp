@@ -5,7 +5,9 @@
 #include "tests/common/TestSandbox.h"
 
 #include <QCoreApplication>
+#include <QString>
 #include <atomic>
+#include <memory>
 #include <gtest/gtest.h>
 
 TEST(MainQueue, HandsWorkFromAWorkerToTheInterfaceThread) {
@@ -24,6 +26,36 @@ TEST(MainQueue, HandsWorkFromAWorkerToTheInterfaceThread) {
     ASSERT_TRUE(waitUntil([&] { return asyncRanOnMain.load(); }));
     EXPECT_TRUE(syncRanOnMain);
     EXPECT_TRUE(workerSawResult);
+}
+
+// What a worker wrote before handing a call over is there when the call runs, and what the call
+// wrote is there when a waiting worker goes on: plain data, no lock of its own. (Under the thread
+// checker this fails unless the hand-over is visible to it.)
+TEST(MainQueue, HandOversOrderPlainDataBothWays) {
+    struct Shared {
+        QString fromWorker;
+        QString fromCall;
+        QString workerRead;
+        QString callRead;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::atomic<bool> done = false;
+    BackgroundThread::start([shared, &done] {
+        shared->fromWorker = QStringLiteral("written by the worker");
+        MainQueue::sync([shared] {
+            shared->callRead = shared->fromWorker;
+            shared->fromCall = QStringLiteral("written on the interface thread");
+        });
+        shared->workerRead = shared->fromCall;
+        shared->fromWorker = QStringLiteral("written again");
+        MainQueue::async([shared, &done] {
+            shared->callRead += u'/' + shared->fromWorker;
+            done = true;
+        });
+    });
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }));
+    EXPECT_EQ(shared->callRead, QStringLiteral("written by the worker/written again"));
+    EXPECT_EQ(shared->workerRead, QStringLiteral("written on the interface thread"));
 }
 
 TEST(MainQueue, DelayedCallsAndOneShotTimersFireOnceUnlessInvalidated) {
