@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QtGlobal>
 #include <cstdint>
 
 // What an export worker tells the screen that started it. Every call comes on the interface
@@ -13,6 +14,9 @@ public:
     struct RunCost {
         double cpuSeconds = 0;
         double wallSeconds = 0;
+        // The worker's time blocked in the progress hand-overs, and how many there were.
+        double progressWaitSeconds = 0;
+        qint64 progressWaits = 0;
     };
 
     // The export screen's members as a run leaves them: the worker draws on copies of its own,
