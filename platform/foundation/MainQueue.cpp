@@ -1,8 +1,10 @@
 #include "platform/foundation/MainQueue.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 
 #if defined(__SANITIZE_THREAD__)
@@ -24,15 +26,16 @@ void __tsan_ignore_thread_end();
 
 namespace {
 
-// Qt hands a posted call over through its own locks, which the thread checker cannot see (Qt is
-// built without it): under the checker the order the hand-over gives is told to it, and Qt's
-// bookkeeping of the post (its event list) is kept out of its view on the posting side.
+// Qt's event queue hands a posted event over through its own locks, which the thread checker
+// cannot see (Qt is built without it): under the checker the order the post gives is told to
+// it, and Qt's bookkeeping of the post (its event list) is kept out of its view on the posting
+// side.
 #ifdef PAPYRANT_THREAD_CHECKS
-void handedOver(const void* tag) {
-    __tsan_release(const_cast<void*>(tag));
+void handedOver(void* tag) {
+    __tsan_release(tag);
 }
-void takenOver(const void* tag) {
-    __tsan_acquire(const_cast<void*>(tag));
+void takenOver(void* tag) {
+    __tsan_acquire(tag);
 }
 struct QtPostUnseen {
     QtPostUnseen() { __tsan_ignore_thread_begin(); }
@@ -41,26 +44,90 @@ struct QtPostUnseen {
     QtPostUnseen& operator=(const QtPostUnseen&) = delete;
 };
 #else
-void handedOver(const void*) {
+void handedOver(void*) {
 }
-void takenOver(const void*) {
+void takenOver(void*) {
 }
 struct QtPostUnseen {};
 #endif
 
+// A hand-over from another thread to the interface thread. Hand-overs keep their order among
+// themselves but go ahead of the interface thread's own queued work (drawing, deferred signals),
+// so a thread that waits is not held up behind it. A waiting hand-over lets its thread go the
+// moment its function has run, before whatever that function left for later (a redraw); one
+// dropped undelivered (the application going away) lets it go too.
+class HandOverEvent : public QEvent {
+public:
+    struct Release {
+        std::atomic<int> done = 0;
+    };
+
+    HandOverEvent(std::function<void()> fn, std::shared_ptr<Release> release)
+        : QEvent(eventType()), fn_(std::move(fn)), release_(std::move(release)) {}
+    ~HandOverEvent() override {
+        takenOver(this);
+        letGo();
+    }
+    HandOverEvent(const HandOverEvent&) = delete;
+    HandOverEvent& operator=(const HandOverEvent&) = delete;
+
+    void run() {
+        fn_();
+        letGo();
+    }
+
+    static QEvent::Type eventType() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+private:
+    void letGo() {
+        if (release_) {
+            release_->done.store(1, std::memory_order_release);
+            release_->done.notify_one();
+            release_.reset();
+        }
+    }
+
+    std::function<void()> fn_;
+    std::shared_ptr<Release> release_;
+};
+
+class HandOverReceiver : public QObject {
+public:
+    bool event(QEvent* event) override {
+        takenOver(event);
+        if (event->type() == HandOverEvent::eventType()) {
+            static_cast<HandOverEvent*>(event)->run();
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+void handOver(QCoreApplication& app, std::function<void()> fn,
+              std::shared_ptr<HandOverEvent::Release> release) {
+    // Made by the first thread that hands over, then given to the interface thread for good.
+    static QObject* const receiver = [&app] {
+        auto* made = new HandOverReceiver;
+        made->moveToThread(app.thread());
+        return made;
+    }();
+    auto* event = new HandOverEvent(std::move(fn), std::move(release));
+    handedOver(event);
+    [[maybe_unused]] QtPostUnseen unseen;
+    QCoreApplication::postEvent(receiver, event, Qt::HighEventPriority);
+}
 } // namespace
 
 void MainQueue::async(std::function<void()> fn) {
-    auto call = std::make_shared<std::function<void()>>(std::move(fn));
-    handedOver(call.get());
-    [[maybe_unused]] QtPostUnseen unseen;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [call] {
-            takenOver(call.get());
-            (*call)();
-        },
-        Qt::QueuedConnection);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || isMainThread()) {
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+        return;
+    }
+    handOver(*app, std::move(fn), nullptr);
 }
 
 void MainQueue::sync(const std::function<void()>& fn) {
@@ -68,19 +135,13 @@ void MainQueue::sync(const std::function<void()>& fn) {
         fn();
         return;
     }
-    handedOver(&fn);
-    {
-        [[maybe_unused]] QtPostUnseen unseen;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [&fn] {
-                takenOver(&fn);
-                fn();
-                handedOver(&fn);
-            },
-            Qt::BlockingQueuedConnection);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        return;
     }
-    takenOver(&fn);
+    auto release = std::make_shared<HandOverEvent::Release>();
+    handOver(*app, fn, release);
+    release->done.wait(0, std::memory_order_acquire);
 }
 
 void MainQueue::after(double seconds, std::function<void()> fn) {
