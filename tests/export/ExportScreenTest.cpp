@@ -454,6 +454,10 @@ public:
 };
 } // namespace
 
+// GCC at -O1 (the sanitizer builds) takes the empty list handed through the inherited constructor
+// for one read before it is set.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // The screen's members are its own: the worker counts on copies of its own while it draws and
 // hands the final values over before the delivery sheet.
 TEST_F(ExportScreenFixture, TheScreensMembersChangeOnlyWhenTheRunHandsThemOver) {
@@ -469,6 +473,7 @@ TEST_F(ExportScreenFixture, TheScreensMembersChangeOnlyWhenTheRunHandsThemOver) 
     ASSERT_TRUE(watched.atSheet.has_value());
     EXPECT_EQ(*watched.atSheet, (MemberWatchingScreen::Members{603, 602, 602, 1, 31}));
 }
+#pragma GCC diagnostic pop
 
 TEST_F(ExportScreenFixture, DismissTimerClosesTheScreenWhenItFires) {
     useDevice(s("6.1"), s("sms6.sql"));
