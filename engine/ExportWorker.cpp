@@ -7,8 +7,10 @@
 #include "engine/MessageDatabaseReader.h"
 #include "engine/MessagePdfRenderer.h"
 #include "engine/ZipArchiveWriter.h"
+#include "platform/messaging/AddressBookMatcher.h"
 #include "platform/foundation/JobQueue.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/SqliteReadScope.h"
 #include "platform/foundation/UnfinishedFiles.h"
 #include "support/VelmoraLocalization.h"
 #include "support/VelmoraLogger.h"
@@ -117,7 +119,14 @@ void ExportWorker::runOnThisThread() {
     const double cpu = threadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    const ExportJob::Outcome outcome = job_->run(*this);
+    const ExportJob::Outcome outcome = [this] {
+        // A run reads its conversations and their names as they stand when it starts: one read
+        // of the address book and one read transaction per database, instead of a look at the
+        // files for every name and every statement.
+        const SqliteReadScope oneReadOfEachDatabase;
+        const AddressBookMatcher::Snapshot oneReadOfTheAddressBook;
+        return job_->run(*this);
+    }();
     switch (outcome.end) {
     case ExportJob::End::Written:
         finish(outcome, job_->sheetFromGenerateButton());
