@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // What an export worker tells the screen that started it. Every call comes on the interface
 // thread, in the order the worker made it; the worker keeps its observer alive until its last
@@ -11,6 +12,9 @@ public:
     struct RunCost {
         double cpuSeconds = 0;
         double wallSeconds = 0;
+        // The worker's time blocked in the progress hand-overs, and how many there were.
+        double progressWaitSeconds = 0;
+        qint64 progressWaits = 0;
     };
 
     virtual ~ExportObserver() = default;

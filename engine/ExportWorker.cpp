@@ -7,11 +7,12 @@
 #include "engine/MessageDatabaseReader.h"
 #include "engine/MessagePdfRenderer.h"
 #include "engine/ZipArchiveWriter.h"
-#include "platform/messaging/AddressBookMatcher.h"
+#include "platform/foundation/ConsoleLog.h"
 #include "platform/foundation/JobQueue.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/SqliteReadScope.h"
 #include "platform/foundation/UnfinishedFiles.h"
+#include "platform/messaging/AddressBookMatcher.h"
 #include "support/VelmoraLocalization.h"
 #include "support/VelmoraLogger.h"
 
@@ -143,8 +144,19 @@ void ExportWorker::runOnThisThread() {
     }
     renderer_->setProgressHandler({});
     job_.reset();
+    const MessagePdfRenderer::ProgressWait waited = renderer_->progressWait();
     const ExportObserver::RunCost cost{threadCpuSeconds() - cpu,
-                                       static_cast<double>(wall.nsecsElapsed()) / 1e9};
+                                       static_cast<double>(wall.nsecsElapsed()) / 1e9,
+                                       waited.seconds, waited.steps};
+    // A run started from the window is measured from outside (bench/app); this is its inside.
+    if (qEnvironmentVariableIsSet("PAPYRANT_PRINT_RUN_COST")) {
+        ConsoleLog::write(QStringLiteral("Run cost: worker CPU %1 s, wall %2 s; %3 progress "
+                                         "hand-overs, worker blocked %4 s in them")
+                              .arg(cost.cpuSeconds, 0, 'f', 2)
+                              .arg(cost.wallSeconds, 0, 'f', 2)
+                              .arg(cost.progressWaits)
+                              .arg(cost.progressWaitSeconds, 0, 'f', 3));
+    }
     post([cost](ExportObserver& observer) { observer.exportEnded(cost); });
     // The thread holds the observer for its release on the interface thread.
     observer_.reset();

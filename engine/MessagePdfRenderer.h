@@ -152,6 +152,12 @@ public:
     void countDrawnBlock(double pauseSeconds = 0.2);
     // Set by the screen; called on the interface thread with tAlreadyWritten / totalMessages.
     void setProgressHandler(std::function<void(float)> handler);
+    // How long this run's worker has waited for the progress handler, over how many steps.
+    struct ProgressWait {
+        double seconds = 0;
+        qint64 steps = 0;
+    };
+    ProgressWait progressWait() const { return progressWait_; }
 
     // --- Preferences ---
     // The four body colours from "smsreccolor", "smssentcolor", "imsgreccolor",
@@ -216,6 +222,7 @@ private:
     QFont lastHeaderFont_;
     std::shared_ptr<const TextLayout> lastHeaderLayout_;
     std::function<void(float)> progressHandler_;
+    ProgressWait progressWait_;
     std::function<void(const QString&)> fileEndedHandler_;
     QString openPath_;
     bool filesEndInBackground_ = false;
