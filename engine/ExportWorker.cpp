@@ -80,6 +80,7 @@ bool ExportWorker::start(ExportSettings settings, std::shared_ptr<ExportJob> job
     job_ = std::move(job);
     observer_ = std::move(observer);
     renderer_->startRun();
+    renderer_->setSize(settings_.size);
     renderer_->setGeneratedPDFs(0);
     renderer_->setTAlreadyWritten(0);
     interrupted_ = false;
@@ -128,6 +129,13 @@ void ExportWorker::runOnThisThread() {
         const AddressBookMatcher::Snapshot oneReadOfTheAddressBook;
         return job_->run(*this);
     }();
+    // The drawing is over: the run's colours go, and the screen has what the run left before
+    // any end step reaches it.
+    renderer_->setIMsgRecColor(QColor());
+    renderer_->setIMsgSentColor(QColor());
+    renderer_->setSmsRecColor(QColor());
+    renderer_->setSmsSentColor(QColor());
+    post([left = results()](ExportObserver& observer) { observer.exportResulted(left); });
     switch (outcome.end) {
     case ExportJob::End::Written:
         finish(outcome, job_->sheetFromGenerateButton());
@@ -161,6 +169,22 @@ void ExportWorker::runOnThisThread() {
     // The thread holds the observer for its release on the interface thread.
     observer_.reset();
     running_ = false;
+}
+
+ExportObserver::RunResults ExportWorker::results() const {
+    ExportObserver::RunResults results;
+    results.alreadyWritten = renderer_->alreadyWritten();
+    results.tAlreadyWritten = renderer_->tAlreadyWritten();
+    results.totalMessages = renderer_->totalMessages();
+    results.extractionCounter = renderer_->extractionCounter();
+    results.generatedPDFs = renderer_->generatedPDFs();
+    results.currentPage = renderer_->currentPage();
+    results.textAlignment = renderer_->textAlignment();
+    results.smsRecColor = renderer_->smsRecColor();
+    results.smsSentColor = renderer_->smsSentColor();
+    results.iMsgRecColor = renderer_->iMsgRecColor();
+    results.iMsgSentColor = renderer_->iMsgSentColor();
+    return results;
 }
 
 void ExportWorker::listAsRunning(ExportWorker* worker, bool running) {
@@ -302,11 +326,6 @@ void ExportWorker::finish(const ExportJob::Outcome& outcome, bool sheetFromGener
     computationStartTime = QDateTime();
     VelmoraLogger::log(filesLine(renderer_->generatedPDFs(), settings_.zipCompress),
                        Severity::Info);
-
-    renderer_->setIMsgRecColor(QColor());
-    renderer_->setIMsgSentColor(QColor());
-    renderer_->setSmsRecColor(QColor());
-    renderer_->setSmsSentColor(QColor());
 
     const QString title = QStringLiteral("%1 %2 %3")
                               .arg(translation(QStringLiteral("INFO2")))
