@@ -10,7 +10,9 @@
 #include "platform/foundation/ConsoleLog.h"
 #include "platform/foundation/JobQueue.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/SqliteReadScope.h"
 #include "platform/foundation/UnfinishedFiles.h"
+#include "platform/messaging/AddressBookMatcher.h"
 #include "support/VelmoraLocalization.h"
 #include "support/VelmoraLogger.h"
 
@@ -119,7 +121,14 @@ void ExportWorker::runOnThisThread() {
     const double cpu = threadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    const ExportJob::Outcome outcome = job_->run(*this);
+    const ExportJob::Outcome outcome = [this] {
+        // A run reads its conversations and their names as they stand when it starts: one read
+        // of the address book and one read transaction per database, instead of a look at the
+        // files for every name and every statement.
+        const SqliteReadScope oneReadOfEachDatabase;
+        const AddressBookMatcher::Snapshot oneReadOfTheAddressBook;
+        return job_->run(*this);
+    }();
     // The drawing is over: the run's colours go, and the screen has what the run left before
     // any end step reaches it.
     renderer_->setIMsgRecColor(QColor());
