@@ -4,6 +4,7 @@
 #include "engine/ExportFileNames.h"
 #include "engine/ExportNameLookup.h"
 #include "engine/ExportOutputCheck.h"
+#include "engine/ExportReadScope.h"
 #include "engine/MessageDatabaseReader.h"
 #include "engine/MessagePdfRenderer.h"
 #include "engine/ZipArchiveWriter.h"
@@ -119,14 +120,17 @@ void ExportWorker::runOnThisThread() {
     const double cpu = threadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    const ExportJob::Outcome outcome = job_->run(*this);
+    const ExportJob::Outcome outcome = [this] {
+        const ExportReadScope reading;
+        return job_->run(*this);
+    }();
     // The drawing is over: the run's colours go, and the screen has what the run left before
     // any end step reaches it.
     renderer_->setIMsgRecColor(QColor());
     renderer_->setIMsgSentColor(QColor());
     renderer_->setSmsRecColor(QColor());
     renderer_->setSmsSentColor(QColor());
-    post([left = results()](ExportObserver& observer) { observer.exportResulted(left); });
+    post([left = renderer_->members()](ExportObserver& observer) { observer.exportResulted(left); });
     switch (outcome.end) {
     case ExportJob::End::Written:
         finish(outcome, job_->sheetFromGenerateButton());
@@ -160,22 +164,6 @@ void ExportWorker::runOnThisThread() {
     // The thread holds the observer for its release on the interface thread.
     observer_.reset();
     running_ = false;
-}
-
-ExportObserver::RunResults ExportWorker::results() const {
-    ExportObserver::RunResults results;
-    results.alreadyWritten = renderer_->alreadyWritten();
-    results.tAlreadyWritten = renderer_->tAlreadyWritten();
-    results.totalMessages = renderer_->totalMessages();
-    results.extractionCounter = renderer_->extractionCounter();
-    results.generatedPDFs = renderer_->generatedPDFs();
-    results.currentPage = renderer_->currentPage();
-    results.textAlignment = renderer_->textAlignment();
-    results.smsRecColor = renderer_->smsRecColor();
-    results.smsSentColor = renderer_->smsSentColor();
-    results.iMsgRecColor = renderer_->iMsgRecColor();
-    results.iMsgSentColor = renderer_->iMsgSentColor();
-    return results;
 }
 
 void ExportWorker::listAsRunning(ExportWorker* worker, bool running) {
