@@ -1,7 +1,7 @@
 #include "app/SystemVersionNotice.h"
 
 #include "engine/MessageDatabaseReader.h"
-#include "export/SupportedSystem.h"
+#include "engine/SupportedSystem.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/MainQueue.h"

@@ -4,7 +4,7 @@
 #include "conversations/DataFolderCleanup.h"
 #include "conversations/DefaultPreferences.h"
 #include "export/FasterMessagesViewController.h"
-#include "export/SupportedSystem.h"
+#include "export/SupportedSystemAlert.h"
 #include "platform/foundation/ConsoleLog.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
@@ -123,7 +123,7 @@ void RootViewController::loadAllAddress() {
         return getNameFromMadridAddress(address);
     };
     // A later system's copy is named and refused rather than listed as empty or misread.
-    const ConversationLoader::Lists lists = SupportedSystem::refuseIfUnsupported()
+    const ConversationLoader::Lists lists = SupportedSystemAlert::refuseIfUnsupported()
                                                 ? ConversationLoader::Lists()
                                                 : ConversationLoader(std::move(lookups)).load();
 

@@ -15,6 +15,10 @@ public:
     // Returns the next y, or -1 when less than half of the picture fits.
     virtual float drawImage(const QImage& image, float y) = 0;
     virtual void beginNewPage() = 0;
+    // Draws the block at y, or at the top of the new page drawText began instead; returns where
+    // the next block starts.
+    float placeText(const QString& text, const QString& dateAndAddress, const QString& flag,
+                    const QString& name, const QString& subject, bool mms, float y);
     // Draws the picture at y, or at the top of a new page when less than half of it fits there;
     // returns where the next block starts (the top of a page when it fits no fresh page either).
     float placeImage(const QImage& image, float y);

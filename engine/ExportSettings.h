@@ -19,4 +19,6 @@ struct ExportSettings {
     qint64 toDate = 0;
     // The WhatsApp store; the message runs find the phone's message database themselves.
     QString databasePath;
+    // The point size of the message bodies (the screen's `size`).
+    float size = 14.0f;
 };

@@ -7,9 +7,12 @@
 #include "engine/MessageDatabaseReader.h"
 #include "engine/MessagePdfRenderer.h"
 #include "engine/ZipArchiveWriter.h"
+#include "platform/foundation/ConsoleLog.h"
 #include "platform/foundation/JobQueue.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/SqliteReadScope.h"
 #include "platform/foundation/UnfinishedFiles.h"
+#include "platform/messaging/AddressBookMatcher.h"
 #include "support/VelmoraLocalization.h"
 #include "support/VelmoraLogger.h"
 
@@ -77,6 +80,7 @@ bool ExportWorker::start(ExportSettings settings, std::shared_ptr<ExportJob> job
     job_ = std::move(job);
     observer_ = std::move(observer);
     renderer_->startRun();
+    renderer_->setSize(settings_.size);
     renderer_->setGeneratedPDFs(0);
     renderer_->setTAlreadyWritten(0);
     interrupted_ = false;
@@ -117,7 +121,21 @@ void ExportWorker::runOnThisThread() {
     const double cpu = threadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    const ExportJob::Outcome outcome = job_->run(*this);
+    const ExportJob::Outcome outcome = [this] {
+        // A run reads its conversations and their names as they stand when it starts: one read
+        // of the address book and one read transaction per database, instead of a look at the
+        // files for every name and every statement.
+        const SqliteReadScope oneReadOfEachDatabase;
+        const AddressBookMatcher::Snapshot oneReadOfTheAddressBook;
+        return job_->run(*this);
+    }();
+    // The drawing is over: the run's colours go, and the screen has what the run left before
+    // any end step reaches it.
+    renderer_->setIMsgRecColor(QColor());
+    renderer_->setIMsgSentColor(QColor());
+    renderer_->setSmsRecColor(QColor());
+    renderer_->setSmsSentColor(QColor());
+    post([left = results()](ExportObserver& observer) { observer.exportResulted(left); });
     switch (outcome.end) {
     case ExportJob::End::Written:
         finish(outcome, job_->sheetFromGenerateButton());
@@ -134,12 +152,39 @@ void ExportWorker::runOnThisThread() {
     }
     renderer_->setProgressHandler({});
     job_.reset();
+    const MessagePdfRenderer::ProgressWait waited = renderer_->progressWait();
     const ExportObserver::RunCost cost{threadCpuSeconds() - cpu,
-                                       static_cast<double>(wall.nsecsElapsed()) / 1e9};
+                                       static_cast<double>(wall.nsecsElapsed()) / 1e9,
+                                       waited.seconds, waited.steps};
+    // A run started from the window is measured from outside (bench/app); this is its inside.
+    if (qEnvironmentVariableIsSet("PAPYRANT_PRINT_RUN_COST")) {
+        ConsoleLog::write(QStringLiteral("Run cost: worker CPU %1 s, wall %2 s; %3 progress "
+                                         "hand-overs, worker blocked %4 s in them")
+                              .arg(cost.cpuSeconds, 0, 'f', 2)
+                              .arg(cost.wallSeconds, 0, 'f', 2)
+                              .arg(cost.progressWaits)
+                              .arg(cost.progressWaitSeconds, 0, 'f', 3));
+    }
     post([cost](ExportObserver& observer) { observer.exportEnded(cost); });
     // The thread holds the observer for its release on the interface thread.
     observer_.reset();
     running_ = false;
+}
+
+ExportObserver::RunResults ExportWorker::results() const {
+    ExportObserver::RunResults results;
+    results.alreadyWritten = renderer_->alreadyWritten();
+    results.tAlreadyWritten = renderer_->tAlreadyWritten();
+    results.totalMessages = renderer_->totalMessages();
+    results.extractionCounter = renderer_->extractionCounter();
+    results.generatedPDFs = renderer_->generatedPDFs();
+    results.currentPage = renderer_->currentPage();
+    results.textAlignment = renderer_->textAlignment();
+    results.smsRecColor = renderer_->smsRecColor();
+    results.smsSentColor = renderer_->smsSentColor();
+    results.iMsgRecColor = renderer_->iMsgRecColor();
+    results.iMsgSentColor = renderer_->iMsgSentColor();
+    return results;
 }
 
 void ExportWorker::listAsRunning(ExportWorker* worker, bool running) {
@@ -281,11 +326,6 @@ void ExportWorker::finish(const ExportJob::Outcome& outcome, bool sheetFromGener
     computationStartTime = QDateTime();
     VelmoraLogger::log(filesLine(renderer_->generatedPDFs(), settings_.zipCompress),
                        Severity::Info);
-
-    renderer_->setIMsgRecColor(QColor());
-    renderer_->setIMsgSentColor(QColor());
-    renderer_->setSmsRecColor(QColor());
-    renderer_->setSmsSentColor(QColor());
 
     const QString title = QStringLiteral("%1 %2 %3")
                               .arg(translation(QStringLiteral("INFO2")))

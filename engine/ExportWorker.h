@@ -14,7 +14,6 @@ class BackgroundZipPacker;
 class ExportNameLookup;
 class MessageDatabaseReader;
 class MessagePdfRenderer;
-class MixedPageFiller;
 
 // The export engine's worker: one per export screen, reused for each Generate. start() takes the
 // settings and the job from the interface thread and runs it on a thread of its own, inside the
@@ -22,9 +21,9 @@ class MixedPageFiller;
 // the output check, the log lines and the delivery or failure hand-over). Results reach the
 // observer on the interface thread through the main queue, never a widget from the worker.
 //
-// Threads: start(), isRunning() and interruptRunning() on the interface thread; run() and the
-// accessors the runs use on the worker thread while a run lasts; the screen's drawing
-// operations reach the renderer only while no run lasts.
+// Threads: start(), isRunning() and interruptRunning() on the interface thread; the accessors
+// below on the worker thread, by the run. The worker draws on members of its own; what a run
+// leaves reaches the screen as ExportObserver::RunResults, never by reading the renderer.
 class ExportWorker : public std::enable_shared_from_this<ExportWorker> {
 public:
     ExportWorker();
@@ -53,9 +52,6 @@ public:
     void beginZipPacking();
     // The report text, handed to the interface thread.
     void report(const QString& text);
-    // The mixed run's page filler while it writes, for the screen's forwarding operations.
-    MixedPageFiller* mixedFiller() const { return mixedFiller_.load(); }
-    void setMixedFiller(MixedPageFiller* filler) { mixedFiller_.store(filler); }
     // The text of the report before the files are delivered.
     static QString sendingText(qint64 messages);
     // The log line that ends a run: which files were written, and where.
@@ -64,6 +60,8 @@ public:
 private:
     void runOnThisThread();
     void finish(const ExportJob::Outcome& outcome, bool sheetFromGenerateButton);
+    // The renderer's members as the run left them.
+    ExportObserver::RunResults results() const;
     // The end of an export that produced nothing to deliver: logged, and an alert naming the
     // data folder, the reason and how many files were written whole before a run stopped.
     void reportFailure(const QString& reason, qint64 filesWritten = 0);
@@ -78,7 +76,6 @@ private:
     ExportSettings settings_;
     std::shared_ptr<ExportJob> job_;
     std::shared_ptr<ExportObserver> observer_;
-    std::atomic<MixedPageFiller*> mixedFiller_ = nullptr;
     QDateTime computationStartTime;
     std::atomic<bool> running_ = false;
     // Set by interruptRunning while the run lasts.

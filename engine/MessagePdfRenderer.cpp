@@ -12,6 +12,7 @@
 #include "support/VelmoraPreferences.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainterPath>
@@ -166,6 +167,7 @@ void MessagePdfRenderer::startRun() {
     droppedFiles_.clear();
     stopped_ = false;
     filesWritten_ = 0;
+    progressWait_ = {};
 }
 
 void MessagePdfRenderer::stop() {
@@ -542,7 +544,11 @@ void MessagePdfRenderer::countDrawnBlock(double pauseSeconds) {
     if (alreadyWritten_ % kProgressEvery == 0 && progressHandler_ && !isStopped()) {
         const float fraction =
             static_cast<float>(tAlreadyWritten_) / static_cast<float>(totalMessages_);
+        QElapsedTimer waited;
+        waited.start();
         MainQueue::sync([this, fraction] { progressHandler_(fraction); });
+        progressWait_.seconds += static_cast<double>(waited.nsecsElapsed()) / 1e9;
+        ++progressWait_.steps;
     }
     if (alreadyWritten_ % kPauseEvery == 0) {
         std::this_thread::sleep_for(std::chrono::duration<double>(pauseSeconds));

@@ -22,13 +22,12 @@
 // export worker while the screen's interface lives on the interface thread.
 //
 // The export worker owns the renderer (one per export screen); the runs draw on it through a
-// canvas and the screen's drawing operations forward here. It holds the screen's drawing
-// members (read and written through the accessors below):
-// of MessagesViewController `alreadyWritten`, `tAlreadyWritten`, `totalMessages`,
-// `generatedPDFs`, `iMsgRecColor`, `iMsgSentColor`, `smsRecColor`, `smsSentColor`, `size` and
-// `textAlignment`; of FasterMessagesViewController `extractionCounter` and `currentPage`; and
-// the open PDF file context. `generatedPDFs` is atomic: the interface thread may read it while
-// the worker writes it.
+// canvas, on the worker thread. It holds the worker's copies of the screen's drawing members
+// (read and written through the accessors below): of MessagesViewController `alreadyWritten`,
+// `tAlreadyWritten`, `totalMessages`, `generatedPDFs`, `iMsgRecColor`, `iMsgSentColor`,
+// `smsRecColor`, `smsSentColor`, `size` and `textAlignment`; of FasterMessagesViewController
+// `extractionCounter` and `currentPage`; and the open PDF file context. The screen gets `size`
+// from them at Generate and the others back at the run's end, never by reading them here.
 class TextLayout;
 
 class MessagePdfRenderer {
@@ -150,8 +149,14 @@ public:
     // Counts a drawn block; every 30th hands the progress fraction to the progress handler on
     // the interface thread and waits, every 500th pauses the worker for pauseSeconds.
     void countDrawnBlock(double pauseSeconds = 0.2);
-    // Set by the screen; called on the interface thread with tAlreadyWritten / totalMessages.
+    // Set by the worker; called with tAlreadyWritten / totalMessages, waiting until it has run.
     void setProgressHandler(std::function<void(float)> handler);
+    // How long this run's worker has waited for the progress handler, over how many steps.
+    struct ProgressWait {
+        double seconds = 0;
+        qint64 steps = 0;
+    };
+    ProgressWait progressWait() const { return progressWait_; }
 
     // --- Preferences ---
     // The four body colours from "smsreccolor", "smssentcolor", "imsgreccolor",
@@ -169,7 +174,7 @@ public:
     // place; sourceSize (optional) receives the size of the full upright picture.
     static QImage pictureWithContentsOfFile(const QString& path, QSize* sourceSize);
 
-    // --- Members of the export screen ---
+    // --- The worker's copies of the export screen's members ---
     qint64 alreadyWritten() const { return alreadyWritten_; }
     void setAlreadyWritten(qint64 value) { alreadyWritten_ = value; }
     qint64 tAlreadyWritten() const { return tAlreadyWritten_; }
@@ -216,6 +221,7 @@ private:
     QFont lastHeaderFont_;
     std::shared_ptr<const TextLayout> lastHeaderLayout_;
     std::function<void(float)> progressHandler_;
+    ProgressWait progressWait_;
     std::function<void(const QString&)> fileEndedHandler_;
     QString openPath_;
     bool filesEndInBackground_ = false;

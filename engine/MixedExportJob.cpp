@@ -67,13 +67,11 @@ ExportJob::Outcome MixedExportJob::run(ExportWorker& worker) {
         MixedRecordLookAhead ahead([&] { return collection.next(); }, kMixedLookAhead);
         MixedPageFiller filler(renderer, canvas, [&] { return ahead.next(); });
         filler.setPictureLoader([&](const QString& path) { return ahead.picture(path); });
-        worker.setMixedFiller(&filler);
         while (!renderer.isStopped() && filler.hasRecords()) {
             filler.generatePDFWithFilePath(ExportFileNames::pdfPath(renderer.generatedPDFs()));
             VelmoraLogger::log(QStringLiteral("Generating:"), Severity::Dev);
             VelmoraLogger::log(ExportFileNames::pdfPath(renderer.generatedPDFs()), Severity::Dev);
         }
-        worker.setMixedFiller(nullptr);
     }
     reader.close();
     // The sheet reports the messages drawn, as the streaming run's does: `total` also counts

@@ -6,8 +6,6 @@
 #include <utility>
 
 namespace {
-// The block drawer's answer when it began a new page instead of drawing.
-constexpr float kNewPage = MessagePdfRenderer::kFirstY;
 // Pictures decoded ahead at most: enough to keep the helper busy, few enough to bound memory.
 constexpr int kPicturesAhead = 8;
 // Rows wait for their pictures only while their texts together stay this short.
@@ -125,8 +123,8 @@ void StreamingExportRun::drawRow(QueuedRow& queued) {
         drawSeparator(row.address);
     }
     renderer_.setExtractionCounter(renderer_.extractionCounter() + 1);
-    drawBlock(row.text, row.date, row.flag, canvas_.getName(row.address),
-              queued.sms ? row.subject : QString(), queued.sms && row.mms);
+    y_ = canvas_.placeText(row.text, row.date, row.flag, canvas_.getName(row.address),
+                           queued.sms ? row.subject : QString(), queued.sms && row.mms, y_);
     if (!queued.sms) {
         lookUpPictures();
     }
@@ -137,20 +135,10 @@ void StreamingExportRun::drawRow(QueuedRow& queued) {
     }
 }
 
-void StreamingExportRun::drawBlock(const QString& text, const QString& dateAndAddress,
-                                   const QString& flag, const QString& name, const QString& subject,
-                                   bool mms) {
-    float next = canvas_.drawText(text, dateAndAddress, flag, name, subject, mms, y_);
-    if (next == kNewPage) {
-        next = canvas_.drawText(text, dateAndAddress, flag, name, subject, mms, kNewPage);
-    }
-    y_ = next;
-}
-
 void StreamingExportRun::drawSeparator(const QString& address) {
     const QString name = canvas_.getName(address);
-    drawBlock(QStringLiteral("=== CONVERSATION WITH %1 (%2) ===").arg(name, address), QString(),
-              QStringLiteral("-1"), name, QString(), false);
+    y_ = canvas_.placeText(QStringLiteral("=== CONVERSATION WITH %1 (%2) ===").arg(name, address),
+                           QString(), QStringLiteral("-1"), name, QString(), false, y_);
 }
 
 void StreamingExportRun::drawPicture(const MessageDatabaseReader::Picture& picture,

@@ -58,8 +58,6 @@ private:
         QStringList pictureEntries;
     };
 
-    void drawBlock(const QString& text, const QString& dateAndAddress, const QString& flag,
-                   const QString& name, const QString& subject, bool mms);
     void drawSeparator(const QString& address);
     void drawPicture(const MessageDatabaseReader::Picture& picture,
                      const PictureDecodeAhead::Ticket& decode, bool oldSchema, bool describe);

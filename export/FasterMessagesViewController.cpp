@@ -1,7 +1,5 @@
 #include "export/FasterMessagesViewController.h"
 
-#include "engine/ExportWorker.h"
-#include "engine/MessagePdfRenderer.h"
 #include "engine/StreamingExportJob.h"
 #include "support/VelmoraLogger.h"
 
@@ -26,28 +24,10 @@ bool FasterMessagesViewController::shouldAutorotateToInterfaceOrientation(
     return orientation == InterfaceOrientation::Portrait;
 }
 
-void FasterMessagesViewController::beginNewPage() {
-    worker_->renderer().beginNewPage();
-}
-
-float FasterMessagesViewController::drawText(const QString& text, const QString& dateAndAddress,
-                                             const QString& flag, const QString& name,
-                                             const QString& subject, bool mms, float y) {
-    return worker_->renderer().drawText(text, dateAndAddress, flag, name, subject, mms, y);
-}
-
 void FasterMessagesViewController::loadMessagesForAddress() {
     if (exportSettings_.mixChronologically) {
         MessagesViewController::loadMessagesForAddress();
         return;
     }
     startWorker(std::make_shared<StreamingExportJob>());
-}
-
-qint64 FasterMessagesViewController::extractionCounter() const {
-    return worker_->renderer().extractionCounter();
-}
-
-qint64 FasterMessagesViewController::currentPage() const {
-    return worker_->renderer().currentPage();
 }

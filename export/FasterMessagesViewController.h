@@ -14,17 +14,11 @@ public:
     void viewDidUnload() override;
     bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) override;
 
-    // The next page, or the next numbered file once the page limit is passed.
-    virtual void beginNewPage();
     // Hands the streaming run to the export worker; with the mixed-mode switch on, the base
     // class's mixed run instead.
     void loadMessagesForAddress() override;
-    using MessagesViewController::drawText;
-    // One message block; exactly 40.0 when a new page was begun instead of drawing.
-    virtual float drawText(const QString& text, const QString& dateAndAddress, const QString& flag,
-                           const QString& name, const QString& subject, bool mms, float y);
 
-    // Members kept by the renderer.
-    qint64 extractionCounter() const;
-    qint64 currentPage() const;
+    // The export's members as the last run left them.
+    qint64 extractionCounter() const { return results_.extractionCounter; }
+    qint64 currentPage() const { return results_.currentPage; }
 };

@@ -1,10 +1,8 @@
 #include "export/MessagesViewController.h"
 
-#include "engine/ExportNameLookup.h"
 #include "engine/ExportWorker.h"
 #include "engine/MessagePdfRenderer.h"
 #include "engine/MixedExportJob.h"
-#include "engine/MixedPageFiller.h"
 #include "export/AdvancedOptionsViewController.h"
 #include "export/ExportDelivery.h"
 #include "export/TimeIntervalViewController.h"
@@ -100,7 +98,7 @@ QString MessagesViewController::translation(const QString& key) {
 }
 
 void MessagesViewController::loadView() {
-    worker_->renderer().setSize(14.0f);
+    size_ = 14.0f;
     auto root = std::make_shared<View>(Screen::mainScreen().applicationFrame());
     setView(root);
     const QString version = Device::systemVersion();
@@ -172,8 +170,6 @@ void MessagesViewController::loadView() {
         const QSizeF fitted = control->frame().size();
         control->setFrame(QRectF(280 - fitted.width(), 5, fitted.width(), fitted.height()));
     }
-
-    worker_->nameLookup().setNamesPool({});
 }
 
 void MessagesViewController::viewDidLoad() {
@@ -223,7 +219,8 @@ void MessagesViewController::startGeneration() {
                                      dateSelector,
                                      rangeSeconds(fromDate_),
                                      rangeSeconds(toDate_),
-                                     QString()};
+                                     QString(),
+                                     size_};
     generating = true;
     allDataArray = std::make_shared<QList<MessageRecord>>();
     loadMessagesForAddress();
@@ -243,18 +240,6 @@ void MessagesViewController::loadMessagesForAddress() {
     startWorker(std::make_shared<MixedExportJob>());
 }
 
-void MessagesViewController::generatePDFWithFilePath(const QString& path) {
-    if (MixedPageFiller* filler = worker_->mixedFiller()) {
-        filler->generatePDFWithFilePath(path);
-    }
-}
-
-void MessagesViewController::drawText() {
-    if (MixedPageFiller* filler = worker_->mixedFiller()) {
-        filler->drawText();
-    }
-}
-
 bool MessagesViewController::zipOn() const {
     return zipCompress->isOn();
 }
@@ -269,6 +254,10 @@ void MessagesViewController::exportProgressed(float fraction) {
 
 void MessagesViewController::exportReported(const QString& text) {
     reportLabel->setText(text);
+}
+
+void MessagesViewController::exportResulted(const RunResults& results) {
+    results_ = results;
 }
 
 void MessagesViewController::exportStopped(bool stillSpinning) {
@@ -350,22 +339,6 @@ void MessagesViewController::sendAttachment() {
 void MessagesViewController::didFinishWithResult(MailComposeViewController* controller,
                                                  MailComposeResult, const QString&) {
     delivery_->mailFinished(controller);
-}
-
-void MessagesViewController::drawBorder() {
-    worker_->renderer().drawBorder();
-}
-
-void MessagesViewController::drawLine() {
-    worker_->renderer().drawLine();
-}
-
-float MessagesViewController::drawImage(const QImage& image, float y) {
-    return worker_->renderer().drawImage(image, y);
-}
-
-void MessagesViewController::drawPageNumber(qint64 pageNumber) {
-    worker_->renderer().drawPageNumber(pageNumber);
 }
 
 void MessagesViewController::updateProgressBar(float fraction) {
@@ -480,69 +453,10 @@ void MessagesViewController::setDateSelector(bool value) {
     dateSelector = value;
 }
 
-QString MessagesViewController::oldGetNameFromAddress(const QString& address) {
-    return worker_->nameLookup().oldGetNameFromAddress(address);
-}
-
-QString MessagesViewController::getNameFromAddress(const QString& address) {
-    return worker_->nameLookup().getNameFromAddress(address);
-}
-
-qint64 MessagesViewController::indexOfNameInPoolForAddress(const QString& address) const {
-    return worker_->nameLookup().indexOfNameInPoolForAddress(address);
-}
-
-QString MessagesViewController::getName(const QString& address) {
-    return worker_->nameLookup().getName(address);
-}
-
 void MessagesViewController::startDismissTimer(double seconds) {
     OneShotTimer::schedule(seconds, [screen = self()] { screen->dismissMe(); });
 }
 
-QList<MessagesViewController::MessageRecord> MessagesViewController::namesPool() const {
-    return worker_->nameLookup().namesPool();
-}
-
-void MessagesViewController::setNamesPool(const QList<MessageRecord>& namesPool) {
-    worker_->nameLookup().setNamesPool(namesPool);
-}
-
 QString MessagesViewController::makeUniqueString() {
     return MessagePdfRenderer::makeUniqueString();
-}
-
-qint64 MessagesViewController::alreadyWritten() const {
-    return worker_->renderer().alreadyWritten();
-}
-qint64 MessagesViewController::tAlreadyWritten() const {
-    return worker_->renderer().tAlreadyWritten();
-}
-qint64 MessagesViewController::totalMessages() const {
-    return worker_->renderer().totalMessages();
-}
-qint64 MessagesViewController::generatedPDFs() const {
-    return worker_->renderer().generatedPDFs();
-}
-QColor MessagesViewController::iMsgRecColor() const {
-    return worker_->renderer().iMsgRecColor();
-}
-QColor MessagesViewController::iMsgSentColor() const {
-    return worker_->renderer().iMsgSentColor();
-}
-QColor MessagesViewController::smsRecColor() const {
-    return worker_->renderer().smsRecColor();
-}
-QColor MessagesViewController::smsSentColor() const {
-    return worker_->renderer().smsSentColor();
-}
-std::optional<QList<MessagesViewController::MessageRecord>>
-MessagesViewController::nameAndAddress() const {
-    return worker_->nameLookup().nameAndAddress();
-}
-float MessagesViewController::size() const {
-    return worker_->renderer().size();
-}
-std::int32_t MessagesViewController::textAlignment() const {
-    return worker_->renderer().textAlignment();
 }

@@ -17,7 +17,6 @@
 
 #include <QColor>
 #include <QDateTime>
-#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -46,10 +45,10 @@ class TableView;
 // screen derive from it.
 //
 // The export itself is the engine's: Generate hands the settings and the screen's job to the
-// screen's export worker, which runs it on its own thread and reports back through the
-// ExportObserver calls, on the interface thread. The drawing operations and members below
-// forward to the worker's renderer and name lookup; everything here runs on the interface
-// thread.
+// screen's export worker, which draws, names and counts on its own thread with members of its
+// own and reports back through the ExportObserver calls, on the interface thread. The members
+// below are the screen's copies: inputs handed to the worker at Generate, results it posts back
+// before its end steps. Everything here runs on the interface thread.
 class MessagesViewController : public ViewController,
                                public MailComposeViewControllerDelegate,
                                public TextFieldDelegate,
@@ -83,10 +82,6 @@ public:
     // Hands the screen's export job to the export worker. Here: the mixed-mode run, every chosen
     // conversation on one time line.
     virtual void loadMessagesForAddress();
-    // Mixed mode (while the worker writes): the next numbered file from the records left.
-    virtual void generatePDFWithFilePath(const QString& path);
-    // Mixed mode (while the worker writes): fills the current page with records.
-    void drawText();
 
     // The delivery sheet and its follow-ups.
     void didDismissWithButtonIndex(ActionSheet* actionSheet, int buttonIndex) override;
@@ -101,11 +96,6 @@ public:
     void didFinishWithResult(MailComposeViewController* controller, MailComposeResult result,
                              const QString& error) override;
 
-    // Drawing on the export's PDF pages.
-    virtual void drawBorder();
-    virtual void drawLine();
-    virtual float drawImage(const QImage& image, float y);
-    virtual void drawPageNumber(qint64 pageNumber);
     // Interface thread: the progress bar to the fraction.
     void updateProgressBar(float fraction);
 
@@ -122,6 +112,7 @@ public:
     // What the export worker reports (interface thread).
     void exportProgressed(float fraction) override;
     void exportReported(const QString& text) override;
+    void exportResulted(const RunResults& results) override;
     void exportStopped(bool stillSpinning) override;
     void exportFailed(const QString& message) override;
     void exportDelivered(qint64 messages, const QString& sheetTitle, bool sheetFromGenerateButton,
@@ -142,12 +133,6 @@ public:
     QDateTime fromDate() const { return fromDate_; }
     QDateTime toDate() const { return toDate_; }
 
-    // Contact names.
-    QString oldGetNameFromAddress(const QString& address);
-    QString getNameFromAddress(const QString& address);
-    qint64 indexOfNameInPoolForAddress(const QString& address) const;
-    virtual QString getName(const QString& address);
-
     // Closes the screen after the interval (seconds), unless an export runs then.
     void startDismissTimer(double seconds) override;
 
@@ -160,27 +145,24 @@ public:
     void setGids(const IdentifierList& gids) { gids_ = gids; }
     const IdentifierList& guids() const { return guids_; }
     void setGuids(const IdentifierList& guids) { guids_ = guids; }
-    QList<MessageRecord> namesPool() const;
-    void setNamesPool(const QList<MessageRecord>& namesPool);
     std::shared_ptr<DocumentInteractionController> ic() const { return ic_; }
     void setIc(std::shared_ptr<DocumentInteractionController> ic) override { ic_ = std::move(ic); }
 
     static QString makeUniqueString();
 
-    // Members kept by the engines.
-    qint64 alreadyWritten() const;
-    qint64 tAlreadyWritten() const;
-    qint64 totalMessages() const;
+    // The export's members as the last run left them (size: the body font size handed to it).
+    qint64 alreadyWritten() const { return results_.alreadyWritten; }
+    qint64 tAlreadyWritten() const { return results_.tAlreadyWritten; }
+    qint64 totalMessages() const { return results_.totalMessages; }
     // The messages the last export drew: the number its delivery sheet reports.
     qint64 exportedMessages() const override { return exportedMessages_; }
-    qint64 generatedPDFs() const override;
-    QColor iMsgRecColor() const;
-    QColor iMsgSentColor() const;
-    QColor smsRecColor() const;
-    QColor smsSentColor() const;
-    std::optional<QList<MessageRecord>> nameAndAddress() const;
-    float size() const;
-    std::int32_t textAlignment() const;
+    qint64 generatedPDFs() const override { return results_.generatedPDFs; }
+    QColor iMsgRecColor() const { return results_.iMsgRecColor; }
+    QColor iMsgSentColor() const { return results_.iMsgSentColor; }
+    QColor smsRecColor() const { return results_.smsRecColor; }
+    QColor smsSentColor() const { return results_.smsSentColor; }
+    float size() const { return size_; }
+    std::int32_t textAlignment() const { return results_.textAlignment; }
 
     // The interface elements, for the generators and for tests that drive the screen.
     Label* reportLabelView() const { return reportLabel.get(); }
@@ -231,5 +213,7 @@ protected:
     std::unique_ptr<ExportDelivery> delivery_;
     // The settings as they stood at Generate; the worker reads its copy, never the switches.
     ExportSettings exportSettings_;
+    RunResults results_;
     qint64 exportedMessages_ = 0;
+    float size_ = 0;
 };

@@ -154,6 +154,18 @@ QString& pendingPath() {
     return path;
 }
 
+// The file of the first of the buffered scopes now alive on any thread, and how many live;
+// under the log lock.
+int& liveBufferedScopes() {
+    static int count = 0;
+    return count;
+}
+
+QString& liveBufferedPath() {
+    static QString path;
+    return path;
+}
+
 // Writes the held-back entries to their file: appended when the file is as this process left
 // it, otherwise after what the file holds now. Call with the log lock held.
 void flushLocked() {
@@ -184,6 +196,7 @@ struct ExitFlush {
         lastWritten();
         pending();
         pendingPath();
+        liveBufferedPath();
     }
     ~ExitFlush() { VelmoraLogger::flush(); }
     ExitFlush(const ExitFlush&) = delete;
@@ -246,27 +259,42 @@ QString formatEntry(const QString& message, LogSeverity severity) {
     return entry;
 }
 
+// Holds the entry back for the file at path. Call with the log lock held.
+void holdLocked(const QString& entry, const QString& path) {
+    if (!pendingPath().isEmpty() && pendingPath() != path) {
+        flushLocked();
+    }
+    QByteArray addition;
+    if (!alreadyInitialized) {
+        addition += "\n=== NEW SESSION ===";
+        alreadyInitialized = true;
+    }
+    if (!isAscii(entry)) {
+        return;
+    }
+    addition += entry.toLatin1();
+    pending() += addition;
+    pendingPath() = path;
+    if (pending().size() >= kPendingLimit) {
+        flushLocked();
+    }
+}
+
 void writeEntry(const QString& entry) {
     if (bufferedScopes > 0) {
         std::lock_guard guard(logLock());
-        if (!pendingPath().isEmpty() && pendingPath() != bufferedPath) {
-            flushLocked();
-        }
-        QByteArray addition;
-        if (!alreadyInitialized) {
-            addition += "\n=== NEW SESSION ===";
-            alreadyInitialized = true;
-        }
-        if (!isAscii(entry)) {
+        holdLocked(entry, bufferedPath);
+        return;
+    }
+    {
+        // While a run holds back its entries, another thread's entries join them in their
+        // order, for the file the run began with: the data folder does not move during a run,
+        // and resolving it again for every progress step cost more than the entry.
+        std::lock_guard guard(logLock());
+        if (!liveBufferedPath().isEmpty()) {
+            holdLocked(entry, liveBufferedPath());
             return;
         }
-        addition += entry.toLatin1();
-        pending() += addition;
-        pendingPath() = bufferedPath;
-        if (pending().size() >= kPendingLimit) {
-            flushLocked();
-        }
-        return;
     }
     const QString path = VelmoraLogger::logFilePath();
 
@@ -330,12 +358,20 @@ VelmoraLogger::BufferedScope::BufferedScope() {
     static const ExitFlush exitFlush;
     if (bufferedScopes++ == 0) {
         bufferedPath = logFilePath();
+        std::lock_guard guard(logLock());
+        if (liveBufferedScopes()++ == 0) {
+            liveBufferedPath() = bufferedPath;
+        }
     }
 }
 
 VelmoraLogger::BufferedScope::~BufferedScope() {
     if (--bufferedScopes == 0) {
-        flush();
+        std::lock_guard guard(logLock());
+        if (--liveBufferedScopes() == 0) {
+            liveBufferedPath().clear();
+        }
+        flushLocked();
     }
 }
 

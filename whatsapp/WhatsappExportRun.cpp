@@ -10,8 +10,6 @@
 #include <exception>
 
 namespace {
-constexpr float kNewPage = MessagePdfRenderer::kFirstY;
-
 QString preference(const char* key) {
     return VelmoraPreferences::sharedPreferences(QStringLiteral("Papyrant"))
         ->valueForKey(QString::fromLatin1(key));
@@ -93,15 +91,6 @@ bool WhatsappExportRun::run(const Request& request) {
     return true;
 }
 
-void WhatsappExportRun::drawBlock(const QString& text, const QString& date, const QString& flag,
-                                  const QString& name) {
-    float next = canvas_.drawText(text, date, flag, name, QString(), false, y_);
-    if (next == kNewPage) {
-        next = canvas_.drawText(text, date, flag, name, QString(), false, kNewPage);
-    }
-    y_ = next;
-}
-
 void WhatsappExportRun::drawMessage(int chatKey, const WhatsappDatabaseReader::Message& message,
                                     bool& introduced, const Request& request) {
     if (renderer_.isStopped()) {
@@ -109,12 +98,13 @@ void WhatsappExportRun::drawMessage(int chatKey, const WhatsappDatabaseReader::M
     }
     const QString name = message.pushName ? *message.pushName : canvas_.getName(message.sender);
     if (!introduced) {
-        drawBlock(QStringLiteral("=== CONVERSATION WITH %1 ===").arg(reader_.memberText(chatKey)),
-                  QStringLiteral(""), QStringLiteral("-1"), name);
+        y_ = canvas_.placeText(
+            QStringLiteral("=== CONVERSATION WITH %1 ===").arg(reader_.memberText(chatKey)),
+            QStringLiteral(""), QStringLiteral("-1"), name, QString(), false, y_);
         introduced = true;
     }
     renderer_.setExtractionCounter(renderer_.extractionCounter() + 1);
-    drawBlock(message.text, message.date, message.flag, name);
+    y_ = canvas_.placeText(message.text, message.date, message.flag, name, QString(), false, y_);
     if (request.exportImages && !message.mediaKey.isEmpty()) {
         drawPicture(message.mediaKey, request.databasePath);
     }

@@ -35,8 +35,6 @@ public:
     static QColor colorFromPreference(const QString& triple);
 
 private:
-    void drawBlock(const QString& text, const QString& date, const QString& flag,
-                   const QString& name);
     void drawMessage(int chatKey, const WhatsappDatabaseReader::Message& message, bool& introduced,
                      const Request& request);
     void drawPicture(const QString& mediaKey, const QString& databasePath);

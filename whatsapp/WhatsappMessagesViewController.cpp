@@ -1,11 +1,9 @@
 #include "whatsapp/WhatsappMessagesViewController.h"
 
-#include "engine/ExportWorker.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "support/VelmoraLogger.h"
 #include "whatsapp/WhatsappAdvancedOptionsViewController.h"
-#include "whatsapp/WhatsappBlockStyler.h"
 #include "whatsapp/WhatsappDatabaseReader.h"
 #include "whatsapp/WhatsappExportJob.h"
 
@@ -36,13 +34,6 @@ void WhatsappMessagesViewController::loadMessagesForAddress() {
     startWorker(std::make_shared<WhatsappExportJob>(wapReader_));
 }
 
-float WhatsappMessagesViewController::drawText(const QString& text, const QString& dateAndAddress,
-                                               const QString& flag, const QString& name,
-                                               const QString& subject, bool, float y) {
-    return WhatsappBlockStyler().drawText(worker_->renderer(), text, dateAndAddress, flag, name,
-                                          subject, false, y);
-}
-
 void WhatsappMessagesViewController::didSelectRowAtIndexPath(TableView* tableView,
                                                              const IndexPath& indexPath) {
     if (indexPath.row() == 1) {
@@ -51,16 +42,4 @@ void WhatsappMessagesViewController::didSelectRowAtIndexPath(TableView* tableVie
         presentOptionsScreen(std::make_shared<WhatsappAdvancedOptionsViewController>());
     }
     tableView->deselectRowAtIndexPath(indexPath, false);
-}
-
-QString WhatsappMessagesViewController::getName(const QString& address) {
-    // During a run the run's own connection answers (and keeps its answers for the run).
-    if (wapReader_->isOpen() && wapReader_->path() == wapDBPath_) {
-        return wapReader_->partnerName(address);
-    }
-    WhatsappDatabaseReader reader;
-    if (!reader.open(wapDBPath_)) {
-        return address;
-    }
-    return reader.partnerName(address);
 }

@@ -3,15 +3,14 @@
 #include "export/FasterMessagesViewController.h"
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 class WhatsappDatabaseReader;
 
-// The export screen of a WhatsApp export: the SMS and iMessage export screen with its own
-// generator (WhatsApp's tables), block drawing (WhatsApp headers and colours, text page breaks
-// as plain pages), name lookup and option rows; the mixed mode is shown but cannot be switched
-// on. The chosen JIDs come in the iMessage slot, one per entry.
+// The export screen of a WhatsApp export: the SMS and iMessage export screen with its own job
+// (WhatsApp's tables, its block look and names, text page breaks as plain pages) and option
+// rows; the mixed mode is shown but cannot be switched on. The chosen JIDs come in the iMessage
+// slot, one per entry.
 class WhatsappMessagesViewController : public FasterMessagesViewController {
 public:
     WhatsappMessagesViewController(std::optional<IdentifierList> gids,
@@ -22,11 +21,7 @@ public:
     void viewDidUnload() override;
     bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) override;
     void loadMessagesForAddress() override;
-    float drawText(const QString& text, const QString& dateAndAddress, const QString& flag,
-                   const QString& name, const QString& subject, bool mms, float y) override;
     void didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) override;
-    // The partner name stored for the JID, or the JID itself.
-    QString getName(const QString& address) override;
 
     QString wapDBPath() const { return wapDBPath_; }
     void setWapDBPath(const QString& path) { wapDBPath_ = path; }

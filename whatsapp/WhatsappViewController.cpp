@@ -1,6 +1,6 @@
 #include "whatsapp/WhatsappViewController.h"
 
-#include "export/SupportedSystem.h"
+#include "export/SupportedSystemAlert.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
@@ -50,7 +50,7 @@ void WhatsappViewController::viewDidUnload() {
 }
 
 void WhatsappViewController::loadConversations() {
-    if (SupportedSystem::refuseIfUnsupported()) {
+    if (SupportedSystemAlert::refuseIfUnsupported()) {
         model_.setConversations({});
         return;
     }

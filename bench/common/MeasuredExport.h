@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 // An export screen that records the worker's CPU and wall time for the run (measured on the
 // worker itself), and the CPU of the whole process from the tap on Generate to the delivery
@@ -22,11 +24,36 @@ public:
         Screen::exportEnded(cost);
         workerCpuSeconds = cost.cpuSeconds;
         workerWallSeconds = cost.wallSeconds;
+        progressWaitSeconds = cost.progressWaitSeconds;
+        progressWaits = cost.progressWaits;
         done = true;
         ended_ = true;
         if (loop_ != nullptr) {
             loop_->quit();
         }
+    }
+
+    // The step the worker waits for, timed where it runs: on the interface thread.
+    void exportProgressed(float fraction) override {
+        const double cpu = BenchProcess::threadCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        Screen::exportProgressed(fraction);
+        stepWallSeconds_ += static_cast<double>(wall.nsecsElapsed()) / 1e9;
+        stepCpuSeconds_ += BenchProcess::threadCpuSeconds() - cpu;
+        ++steps_;
+    }
+
+    // The line on the progress hand-overs: what the worker waited in all, next to what the
+    // interface thread spent running the steps it waited for.
+    void printProgressHandshake() const {
+        const double waits = std::max<double>(1.0, double(progressWaits.load()));
+        const double steps = std::max(1.0, double(steps_));
+        std::printf("progress hand-overs         %lld, worker blocked %.3f s (%.0f us each); "
+                    "interface step %.0f us CPU, %.0f us wall each\n",
+                    static_cast<long long>(progressWaits.load()), progressWaitSeconds.load(),
+                    1e6 * progressWaitSeconds.load() / waits, 1e6 * stepCpuSeconds_ / steps,
+                    1e6 * stepWallSeconds_ / steps);
     }
 
     // Taps Generate and runs the interface thread's event loop, as the application does, until
@@ -56,11 +83,16 @@ public:
     std::atomic<double> workerCpuSeconds = 0;
     std::atomic<double> workerWallSeconds = 0;
     std::atomic<bool> done = false;
+    std::atomic<double> progressWaitSeconds = 0;
+    std::atomic<long long> progressWaits = 0;
     // From the tap to the sheet: every thread's CPU, and the interface thread's alone.
     double processCpuSeconds = 0;
     double interfaceCpuSeconds = 0;
 
 private:
+    double stepCpuSeconds_ = 0;
+    double stepWallSeconds_ = 0;
+    long long steps_ = 0;
     bool ended_ = false;
     QEventLoop* loop_ = nullptr;
 };

@@ -109,6 +109,7 @@ int runMixedExport(int messages, const QString& dir) {
     std::printf("worker CPU time             %.2f s\n", cpu);
     std::printf("messages per CPU second     %.0f\n", cpu > 0 ? double(messages) / cpu : 0.0);
     BenchProcess::printProcessCpu(screen->processCpuSeconds, screen->interfaceCpuSeconds, messages);
+    screen->printProgressHandshake();
     std::printf("wall time                   %.2f s (with the pauses of 0.5 s every 500 blocks)\n",
                 wall);
     std::printf("resident memory before run  %ld KiB\n", rssBefore);

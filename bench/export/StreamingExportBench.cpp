@@ -17,6 +17,8 @@
 #include "bench/common/MeasuredExport.h"
 #include "export/FasterMessagesViewController.h"
 #include "engine/ZipArchiveWriter.h"
+#include "engine/ZipArchiveWriter.h"
+#include "export/FasterMessagesViewController.h"
 #include "platform/foundation/MemoryAllocator.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
@@ -366,6 +368,7 @@ int runExport(int messages, const QString& dir) {
     std::printf("messages per CPU second     %.0f\n", cpu > 0 ? double(drawn) / cpu : 0.0);
     BenchProcess::printProcessCpu(screen->processCpuSeconds, screen->interfaceCpuSeconds,
                                   static_cast<long long>(drawn));
+    screen->printProgressHandshake();
     std::printf("wall time                   %.2f s\n", wall);
     std::printf("wall time without pauses    %.2f s (%lld pauses of %.1f s)\n", wall - pauses,
                 static_cast<long long>(blocks / kPauseEvery), kPauseSeconds);

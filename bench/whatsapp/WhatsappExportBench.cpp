@@ -148,6 +148,7 @@ int runExport(int messages, const QString& dir) {
     std::printf("messages per CPU second     %.0f\n", cpu > 0 ? double(drawn) / cpu : 0.0);
     BenchProcess::printProcessCpu(screen->processCpuSeconds, screen->interfaceCpuSeconds,
                                   static_cast<long long>(drawn));
+    screen->printProgressHandshake();
     std::printf("wall time                   %.2f s\n", wall);
     std::printf("wall time without pauses    %.2f s\n", wall - pauses);
     std::printf("resident memory before run  %ld KiB\n", rssBefore);

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <sys/stat.h>
 
@@ -74,6 +73,23 @@ QString Paths::pathForResource(const QString& name, const QString& type) {
 }
 
 namespace {
+// Every character outside [A-Za-z0-9._-] (a whole character, also one written as a surrogate
+// pair) as "_". Called for every log entry, so a plain loop rather than a pattern compiled anew.
+QString folderSafe(const QString& name) {
+    QString safe;
+    safe.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool kept = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                          (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            ++i;
+        }
+        safe.append(kept ? QChar(c) : QChar(u'_'));
+    }
+    return safe;
+}
+
 
 // This application's own phone folder: its data folder, log, marker, preferences and output.
 const QStringList kOwnFolder = {QStringLiteral("var"), QStringLiteral("mobile"),
@@ -176,7 +192,7 @@ QString Paths::applicationFolder() {
     const QString canonical = QFileInfo(root).canonicalFilePath();
     const QString identity = canonical.isEmpty() ? QDir::cleanPath(root) : canonical;
     QString name = QFileInfo(identity).fileName();
-    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    name = folderSafe(name);
     const QByteArray digest =
         QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     // The folder holding it stands for the phone's /var/mobile/Library, which always exists.

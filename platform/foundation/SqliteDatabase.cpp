@@ -3,6 +3,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/LocalTime.h"
 #include "platform/foundation/SqliteGuard.h"
+#include "platform/foundation/SqliteReadScope.h"
 #include "platform/foundation/SqliteSnapshotStore.h"
 
 #include <QFile>
@@ -93,6 +94,7 @@ bool SqliteDatabase::open(const QString& path) {
 
 void SqliteDatabase::close() {
     if (db_ != nullptr) {
+        SqliteReadScope::forget(db_);
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/SqliteDatabase.h"
 #include "platform/foundation/SqliteGuard.h"
+#include "platform/foundation/SqliteReadScope.h"
 
 #include <QStringDecoder>
 #include <sqlite3.h>
@@ -63,6 +64,7 @@ bool SqliteStatement::step() {
     if (stmt_ == nullptr) {
         return false;
     }
+    SqliteReadScope::beforeStep(sqlite3_db_handle(stmt_));
     const int rc = SqliteGuard::step(stmt_);
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
         return rc == SQLITE_ROW;

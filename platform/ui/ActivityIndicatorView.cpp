@@ -50,6 +50,42 @@ void ActivityIndicatorView::setHidesWhenStopped(bool hides) {
 }
 
 void ActivityIndicatorView::paint(QPainter& painter) {
+    // A tick every 80 ms for as long as a run lasts: the frame is stroked once per scale and then
+    // copied, wherever the spinner's pixels fall exactly on the device's.
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    const QPointF origin = device.map(QPointF(0, 0));
+    const QSizeF pixels = bounds().size() * scale;
+    const auto whole = [](double v) {
+        return std::abs(v - std::round(v)) < 1e-6;
+    };
+    if (device.type() <= QTransform::TxScale && scale > 0 && device.m22() == scale &&
+        whole(origin.x()) && whole(origin.y()) && whole(pixels.width()) && whole(pixels.height())) {
+        painter.drawImage(bounds(), frameAt(scale));
+        return;
+    }
+    drawTicks(painter);
+}
+
+const QImage& ActivityIndicatorView::frameAt(double scale) {
+    if (scale != framesScale_ || bounds().size() != framesSize_) {
+        framesScale_ = scale;
+        framesSize_ = bounds().size();
+        frames_.fill(QImage());
+    }
+    QImage& frame = frames_[animating_ ? phase_ : 12];
+    if (frame.isNull()) {
+        frame = QImage((bounds().size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        QPainter onFrame(&frame);
+        onFrame.setRenderHints(QPainter::Antialiasing);
+        onFrame.scale(scale, scale);
+        drawTicks(onFrame);
+    }
+    return frame;
+}
+
+void ActivityIndicatorView::drawTicks(QPainter& painter) const {
     const QSizeF natural = naturalSize(style_);
     const QPointF c = bounds().center();
     const double outer = natural.width() / 2;

@@ -2,6 +2,9 @@
 
 #include "platform/ui/View.h"
 
+#include <QImage>
+#include <array>
+
 class QTimer;
 
 // A spinner. Hidden while stopped unless hidesWhenStopped is turned off.
@@ -22,9 +25,17 @@ public:
     void paint(QPainter& painter) override;
 
 private:
+    void drawTicks(QPainter& painter) const;
+    // The frame of the current phase drawn at `scale` device pixels per point.
+    const QImage& frameAt(double scale);
+
     ActivityIndicatorViewStyle style_;
     bool animating_ = false;
     bool hidesWhenStopped_ = true;
     int phase_ = 0;
     QTimer* timer_ = nullptr;
+    // The twelve frames of the animation (and the still one) at the scale last drawn.
+    double framesScale_ = 0;
+    QSizeF framesSize_;
+    std::array<QImage, 13> frames_;
 };

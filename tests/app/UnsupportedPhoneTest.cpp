@@ -2,7 +2,7 @@
 #include "app/SystemVersionNotice.h"
 #include "app/WelcomeViewController.h"
 #include "conversations/RootViewController.h"
-#include "export/SupportedSystem.h"
+#include "engine/SupportedSystem.h"
 #include "platform/contacts/ABAddressBook.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"

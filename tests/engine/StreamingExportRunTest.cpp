@@ -9,7 +9,7 @@
 
 namespace {
 
-// Records the run's calls on the screen's drawing operations and answers from a script.
+// Records the run's calls on its canvas and answers from a script.
 class ScriptedCanvas : public ExportCanvas {
 public:
     float drawText(const QString& text, const QString& dateAndAddress, const QString& flag,

@@ -88,7 +88,8 @@ protected:
         ASSERT_EQ(rc, SQLITE_OK) << message;
     }
 
-    // Shows the window and presents a new export screen for the lists.
+    // Shows the window and presents a new export screen (of class ExportScreen) for the lists.
+    template <class ExportScreen = FasterMessagesViewController>
     void present(std::optional<QList<QStringList>> gids, std::optional<QList<QStringList>> guids) {
         View::setAnimationsEnabled(false);
         application = std::make_shared<Application>();
@@ -96,7 +97,7 @@ protected:
         root = std::make_shared<ViewController>();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
-        screen = std::make_shared<FasterMessagesViewController>(std::move(gids), std::move(guids));
+        screen = std::make_shared<ExportScreen>(std::move(gids), std::move(guids));
         root->presentModalViewController(screen, false);
     }
 

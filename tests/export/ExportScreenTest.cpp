@@ -423,6 +423,53 @@ TEST_F(ExportScreenFixture, GenerateRunsOnceAndCancelWaitsForTheRunToEnd) {
     EXPECT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }));
 }
 
+namespace {
+// Notes the screen's members as the worker's progress and delivery reach it.
+class MemberWatchingScreen : public FasterMessagesViewController {
+public:
+    using FasterMessagesViewController::FasterMessagesViewController;
+    struct Members {
+        qint64 tAlreadyWritten;
+        qint64 totalMessages;
+        qint64 extractionCounter;
+        qint64 generatedPDFs;
+        qint64 currentPage;
+        bool operator==(const Members&) const = default;
+    };
+    Members members() const {
+        return {tAlreadyWritten(), totalMessages(), extractionCounter(), generatedPDFs(),
+                currentPage()};
+    }
+    void exportProgressed(float fraction) override {
+        duringRun.push_back(members());
+        FasterMessagesViewController::exportProgressed(fraction);
+    }
+    void exportDelivered(qint64 messages, const QString& title, bool fromGenerate,
+                         bool zip) override {
+        atSheet = members();
+        FasterMessagesViewController::exportDelivered(messages, title, fromGenerate, zip);
+    }
+    std::vector<Members> duringRun;
+    std::optional<Members> atSheet;
+};
+} // namespace
+
+// The screen's members are its own: the worker counts on copies of its own while it draws and
+// hands the final values over before the delivery sheet.
+TEST_F(ExportScreenFixture, TheScreensMembersChangeOnlyWhenTheRunHandsThemOver) {
+    useDevice(s("6.1"), s("sms6.sql"), {{s("zipCompress"), s("0")}});
+    execute(kBulkSms);
+    present<MemberWatchingScreen>({{{s("4"), s("5")}}}, {});
+    ASSERT_TRUE(generate(60000));
+    const auto& watched = static_cast<const MemberWatchingScreen&>(*screen);
+    ASSERT_FALSE(watched.duringRun.empty());
+    for (const auto& members : watched.duringRun) {
+        EXPECT_EQ(members, (MemberWatchingScreen::Members{0, 0, 0, 0, 0}));
+    }
+    ASSERT_TRUE(watched.atSheet.has_value());
+    EXPECT_EQ(*watched.atSheet, (MemberWatchingScreen::Members{603, 602, 602, 1, 31}));
+}
+
 TEST_F(ExportScreenFixture, DismissTimerClosesTheScreenWhenItFires) {
     useDevice(s("6.1"), s("sms6.sql"));
     present({{{s("1")}}}, {});

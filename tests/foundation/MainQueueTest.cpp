@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <vector>
 #include <gtest/gtest.h>
 
 TEST(MainQueue, HandsWorkFromAWorkerToTheInterfaceThread) {
@@ -44,4 +45,20 @@ TEST(MainQueue, DelayedCallsAndOneShotTimersFireOnceUnlessInvalidated) {
     QCoreApplication::processEvents();
     EXPECT_EQ(cancelled, 0);
     EXPECT_FALSE(cancelledTimer->isValid());
+}
+
+TEST(MainQueue, HandOversFromAWorkerKeepTheirOrderWithTheWaitingOneAmongThem) {
+    std::vector<int> order;
+    std::atomic<bool> done = false;
+    BackgroundThread::start([&] {
+        MainQueue::async([&] { order.push_back(1); });
+        MainQueue::async([&] { order.push_back(2); });
+        MainQueue::sync([&] { order.push_back(3); });
+        MainQueue::async([&] {
+            order.push_back(4);
+            done = true;
+        });
+    });
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
 }

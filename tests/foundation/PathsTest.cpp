@@ -214,6 +214,30 @@ TEST(Paths, FindsPrivateVarWithoutVarLinkAndNeverLeavesTheRoot) {
     EXPECT_NE(Paths::applicationFolder(), own) << "one folder per device root";
 }
 
+// The own folder of a device root is named after the root's folder, with every character but
+// [A-Za-z0-9._-] (a character beyond the basic plane counts once) as "_".
+TEST(Paths, NamesTheOwnFolderOfADeviceRootAfterItsFolderName) {
+    TestSandbox sandbox;
+    const struct {
+        const char* folder;
+        const char* named;
+    } cases[] = {
+        {"phone-2024_a.b", "phone-2024_a.b"},
+        {"my phone (2)", "my_phone__2_"},
+        {"T\u00e9l\u00e9phone", "T_l_phone"},
+        {"phone \U0001F4F1", "phone__"},
+    };
+    for (const auto& c : cases) {
+        const QString root = sandbox.root() + u'/' + QString::fromUtf8(c.folder);
+        ASSERT_TRUE(FileManager::createDirectory(root));
+        qputenv("PAPYRANT_DEVICE_ROOT", root.toUtf8());
+        const QString own = Paths::applicationFolder();
+        EXPECT_TRUE(own.startsWith(sandbox.root() + QStringLiteral("/devices/") +
+                                   QLatin1String(c.named) + u'-'))
+            << own.toStdString();
+    }
+}
+
 // Folders found inside the root are remembered between lookups; a file or folder swapped for a
 // link out of the root after an earlier lookup must still be refused.
 TEST(Paths, RefusesALinkSwappedInAfterAnEarlierLookup) {

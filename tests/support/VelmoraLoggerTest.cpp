@@ -165,12 +165,16 @@ TEST(VelmoraLogger, HeldBackEntriesReachTheFileInOrderWithTheSameBytes) {
         VelmoraLogger::flush();
         EXPECT_EQ(logText(),
                   QByteArray(" \n=== NEW SESSION ===\nheld 1\nDEV:held 2\nSEVERE:other"));
+        // Also when nothing is held at that moment, for the file the scope began with.
+        std::thread([] { VelmoraLogger::log(QStringLiteral("other 2"), Severity::Info); }).join();
+        EXPECT_EQ(logText(),
+                  QByteArray(" \n=== NEW SESSION ===\nheld 1\nDEV:held 2\nSEVERE:other"));
         VelmoraLogger::log(QStringLiteral("held 3"), Severity::Critical);
         // The file changed behind the logger's back: the held entries follow what it holds.
         ASSERT_TRUE(FileManager::writeFileAtomically(VelmoraLogger::logFilePath(), " \nreplaced"));
         VelmoraLogger::log(QStringLiteral("held 4"), Severity::Info);
     }
-    EXPECT_EQ(logText(), QByteArray(" \nreplaced\nCRITICAL:held 3\nheld 4"));
+    EXPECT_EQ(logText(), QByteArray(" \nreplaced\nother 2\nCRITICAL:held 3\nheld 4"));
     // Many entries in one scope: written in pieces, all of them, in order.
     {
         VelmoraLogger::BufferedScope buffered;
@@ -180,7 +184,7 @@ TEST(VelmoraLogger, HeldBackEntriesReachTheFileInOrderWithTheSameBytes) {
         EXPECT_FALSE(logText().endsWith("entry 19999")); // the last piece is still held
     }
     const QStringList lines = logLines();
-    ASSERT_EQ(lines.size(), 3 + 20000);
-    EXPECT_EQ(lines.at(3), QStringLiteral("DEV:entry 0"));
+    ASSERT_EQ(lines.size(), 4 + 20000);
+    EXPECT_EQ(lines.at(4), QStringLiteral("DEV:entry 0"));
     EXPECT_EQ(lines.last(), QStringLiteral("DEV:entry 19999"));
 }

@@ -223,6 +223,61 @@ TEST_F(UiFixture, ProgressClampsAndSpinnerHidesWhenStopped) {
     EXPECT_FALSE(spinner->isVisibleOnScreen());
 }
 
+// The spinner copies frames it stroked once; a copy must show what stroking it there shows (to
+// the rounding of blending twice: 2 of 255). A position a ten-thousandth of a pixel off the grid
+// makes the spinner stroke its ticks directly.
+TEST_F(UiFixture, SpinnerFramesLookAsIfStrokedInPlace) {
+    const struct {
+        ActivityIndicatorViewStyle style;
+        double side;
+    } spinners[] = {{ActivityIndicatorViewStyle::White, 20},
+                    {ActivityIndicatorViewStyle::Gray, 20},
+                    {ActivityIndicatorViewStyle::WhiteLarge, 38}};
+    for (const auto& kind : spinners) {
+        for (const double scale : {1.0, 1.5, 2.0}) {
+            for (const bool animating : {true, false}) {
+                ActivityIndicatorView spinner(kind.style, QRectF(0, 0, kind.side, kind.side));
+                if (animating) {
+                    spinner.startAnimating();
+                }
+                const auto draw = [&](double offset) {
+                    QImage image(96, 96, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(QColor(90, 60, 30));
+                    QPainter painter(&image);
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    painter.translate(6 + offset, 4);
+                    painter.scale(scale, scale);
+                    for (int pass = 0; pass < 2; ++pass) { // the second one copies
+                        spinner.paint(painter);
+                    }
+                    return image;
+                };
+                draw(0);
+                if (animating) { // a frame kept from before a tick must not show after it
+                    waitUntil([] { return false; }, 100);
+                }
+                const QImage copied = draw(0);
+                const QImage stroked = draw(1e-4);
+                int worst = 0;
+                for (int y = 0; y < copied.height(); ++y) {
+                    for (int x = 0; x < copied.width(); ++x) {
+                        const QRgb a = copied.pixel(x, y);
+                        const QRgb b = stroked.pixel(x, y);
+                        worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                          std::abs(qGreen(a) - qGreen(b)),
+                                          std::abs(qBlue(a) - qBlue(b))});
+                    }
+                }
+                EXPECT_LE(worst, 2) << "scale " << scale << " animating " << animating;
+                EXPECT_NE(
+                    copied.pixel(6 + int(kind.side / 2 * scale), 4 + int(kind.side / 8 * scale)),
+                    qRgb(90, 60, 30))
+                    << "the top tick is drawn";
+            }
+        }
+    }
+}
+
 namespace {
 class CountingBar : public ProgressView {
 public:

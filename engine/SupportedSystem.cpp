@@ -1,15 +1,11 @@
-#include "export/SupportedSystem.h"
+#include "engine/SupportedSystem.h"
 
 #include "engine/MessageDatabaseReader.h"
 #include "engine/SystemGenerationProbe.h"
 #include "platform/foundation/Device.h"
-#include "platform/foundation/FileManager.h"
-#include "platform/ui/AlertView.h"
 #include "support/VelmoraLocalization.h"
-#include "support/VelmoraLogger.h"
 
 #include <QVersionNumber>
-#include <memory>
 
 namespace {
 
@@ -70,18 +66,4 @@ QString SupportedSystem::alertMessage(const Refusal& refusal) {
 
 QString SupportedSystem::laterLayoutText() {
     return translation("UNSUPL");
-}
-
-bool SupportedSystem::refuseIfUnsupported() {
-    const std::optional<Refusal> found = refusal();
-    if (!found) {
-        return false;
-    }
-    // The data folder (in the sandbox) may not exist yet when WhatsApp is opened first.
-    FileManager::createDirectory(VelmoraLogger::docsPath());
-    VelmoraLogger::log(logLine(*found), Severity::Severe);
-    auto alert = std::make_shared<AlertView>(alertTitle(), alertMessage(*found), nullptr,
-                                             QStringLiteral("OK"));
-    alert->show();
-    return true;
 }

@@ -7,7 +7,8 @@
 // read here. A copy of a later system (its version tells, or its message database's layout
 // does) is named to the user when a list would be built and logged as not supported, and
 // nothing is listed or exported from it, rather than a list that is empty for no reason given
-// or an export that drops every row.
+// or an export that drops every row. The check and its texts; the alert is the screens'
+// (SupportedSystemAlert).
 class SupportedSystem {
 public:
     SupportedSystem() = delete;
@@ -32,7 +33,4 @@ public:
     // The sentence that says the message database has a later layout (also used by the notice
     // for a copy without its version file).
     static QString laterLayoutText();
-
-    // When this copy is refused: logs it, shows the alert and answers true.
-    static bool refuseIfUnsupported();
 };

@@ -1,4 +1,4 @@
-#include "export/SupportedSystem.h"
+#include "engine/SupportedSystem.h"
 
 #include "engine/SystemGenerationProbe.h"
 #include "tests/common/TestSandbox.h"
