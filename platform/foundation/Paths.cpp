@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
+#include <mutex>
 #include <sys/stat.h>
 
 QString Paths::sandbox() {
@@ -89,7 +90,6 @@ QString folderSafe(const QString& name) {
     }
     return safe;
 }
-
 
 // This application's own phone folder: its data folder, log, marker, preferences and output.
 const QStringList kOwnFolder = {QStringLiteral("var"), QStringLiteral("mobile"),
@@ -189,15 +189,30 @@ QString Paths::applicationFolder() {
         return ownRoot + u'/' + kOwnFolder.join(u'/');
     }
     // A phone's file system is input only: our folder for it lives in the sandbox, one per root.
-    const QString canonical = QFileInfo(root).canonicalFilePath();
-    const QString identity = canonical.isEmpty() ? QDir::cleanPath(root) : canonical;
-    QString name = QFileInfo(identity).fileName();
-    name = folderSafe(name);
-    const QByteArray digest =
-        QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    // Every log entry asks for it; a root once found keeps its folder for the rest of the
+    // process, so a link along its path changed later does not split the log between folders.
+    const QString key = ownRoot + u'\n' + root;
+    static std::mutex foundLock;
+    static QHash<QString, QString> found;
+    QString library;
+    {
+        std::lock_guard guard(foundLock);
+        library = found.value(key);
+    }
+    if (library.isEmpty()) {
+        const QString canonical = QFileInfo(root).canonicalFilePath();
+        const QString identity = canonical.isEmpty() ? QDir::cleanPath(root) : canonical;
+        const QString name = folderSafe(QFileInfo(identity).fileName());
+        const QByteArray digest =
+            QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+        library =
+            sandbox() + QStringLiteral("/devices/") + name + u'-' + QString::fromLatin1(digest);
+        if (!canonical.isEmpty()) {
+            std::lock_guard guard(foundLock);
+            found.insert(key, library);
+        }
+    }
     // The folder holding it stands for the phone's /var/mobile/Library, which always exists.
-    const QString library =
-        sandbox() + QStringLiteral("/devices/") + name + u'-' + QString::fromLatin1(digest);
     QDir().mkpath(library);
     return library + QStringLiteral("/Papyrant");
 }

@@ -238,6 +238,23 @@ TEST(Paths, NamesTheOwnFolderOfADeviceRootAfterItsFolderName) {
     }
 }
 
+// The log asks for the own folder at every entry: a link along the root's path changed while
+// the application runs must not move the rest of the log elsewhere.
+TEST(Paths, ADeviceRootKeepsItsOwnFolderWhenALinkToItChanges) {
+    TestSandbox sandbox;
+    const QString link = sandbox.root() + QStringLiteral("/phone");
+    for (const char* target : {"/first", "/second"}) {
+        ASSERT_TRUE(FileManager::createDirectory(sandbox.root() + QLatin1String(target)));
+    }
+    ASSERT_TRUE(QFile::link(sandbox.root() + QStringLiteral("/first"), link));
+    qputenv("PAPYRANT_DEVICE_ROOT", link.toUtf8());
+    const QString own = Paths::applicationFolder();
+    EXPECT_TRUE(own.contains(QStringLiteral("/devices/first-"))) << own.toStdString();
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(sandbox.root() + QStringLiteral("/second"), link));
+    EXPECT_EQ(Paths::applicationFolder(), own);
+}
+
 // Folders found inside the root are remembered between lookups; a file or folder swapped for a
 // link out of the root after an earlier lookup must still be refused.
 TEST(Paths, RefusesALinkSwappedInAfterAnEarlierLookup) {
