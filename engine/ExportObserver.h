@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QColor>
+#include "engine/ExportMembers.h"
+
 #include <QString>
 #include <QtGlobal>
-#include <cstdint>
 
 // What an export worker tells the screen that started it. Every call comes on the interface
 // thread, in the order the worker made it; the worker keeps its observer alive until its last
@@ -19,32 +19,15 @@ public:
         qint64 progressWaits = 0;
     };
 
-    // The export screen's members as a run leaves them: the worker draws on copies of its own,
-    // and the screen keeps these for what it shows and delivers.
-    struct RunResults {
-        qint64 alreadyWritten = 0;
-        qint64 tAlreadyWritten = 0;
-        qint64 totalMessages = 0;
-        qint64 extractionCounter = 0;
-        qint64 generatedPDFs = 0;
-        qint64 currentPage = 0;
-        std::int32_t textAlignment = 0;
-        // An invalid colour is a cleared member.
-        QColor smsRecColor;
-        QColor smsSentColor;
-        QColor iMsgRecColor;
-        QColor iMsgSentColor;
-    };
-
     virtual ~ExportObserver() = default;
 
     // The progress bar's fraction; the worker waits until this has run.
     virtual void exportProgressed(float fraction) = 0;
     // The report text above the Generate button.
     virtual void exportReported(const QString& text) = 0;
-    // What the run left: comes once per run, before the failure alert, the delivery sheet or
-    // the stop that ends it.
-    virtual void exportResulted(const RunResults& results) = 0;
+    // The export's members as the run left them: once per run, before the failure alert, the
+    // delivery sheet or the stop that ends it.
+    virtual void exportResulted(const ExportMembers& members) = 0;
     // The export no longer runs; the spinner stops unless stillSpinning (a run refused before it
     // began, or stopped by the application quitting).
     virtual void exportStopped(bool stillSpinning) = 0;

@@ -135,7 +135,7 @@ void ExportWorker::runOnThisThread() {
     renderer_->setIMsgSentColor(QColor());
     renderer_->setSmsRecColor(QColor());
     renderer_->setSmsSentColor(QColor());
-    post([left = results()](ExportObserver& observer) { observer.exportResulted(left); });
+    post([left = renderer_->members()](ExportObserver& observer) { observer.exportResulted(left); });
     switch (outcome.end) {
     case ExportJob::End::Written:
         finish(outcome, job_->sheetFromGenerateButton());
@@ -169,22 +169,6 @@ void ExportWorker::runOnThisThread() {
     // The thread holds the observer for its release on the interface thread.
     observer_.reset();
     running_ = false;
-}
-
-ExportObserver::RunResults ExportWorker::results() const {
-    ExportObserver::RunResults results;
-    results.alreadyWritten = renderer_->alreadyWritten();
-    results.tAlreadyWritten = renderer_->tAlreadyWritten();
-    results.totalMessages = renderer_->totalMessages();
-    results.extractionCounter = renderer_->extractionCounter();
-    results.generatedPDFs = renderer_->generatedPDFs();
-    results.currentPage = renderer_->currentPage();
-    results.textAlignment = renderer_->textAlignment();
-    results.smsRecColor = renderer_->smsRecColor();
-    results.smsSentColor = renderer_->smsSentColor();
-    results.iMsgRecColor = renderer_->iMsgRecColor();
-    results.iMsgSentColor = renderer_->iMsgSentColor();
-    return results;
 }
 
 void ExportWorker::listAsRunning(ExportWorker* worker, bool running) {

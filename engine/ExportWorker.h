@@ -23,7 +23,8 @@ class MessagePdfRenderer;
 //
 // Threads: start(), isRunning() and interruptRunning() on the interface thread; the accessors
 // below on the worker thread, by the run. The worker draws on members of its own; what a run
-// leaves reaches the screen as ExportObserver::RunResults, never by reading the renderer.
+// leaves reaches the screen through ExportObserver::exportResulted, never by reading the
+// renderer.
 class ExportWorker : public std::enable_shared_from_this<ExportWorker> {
 public:
     ExportWorker();
@@ -60,8 +61,6 @@ public:
 private:
     void runOnThisThread();
     void finish(const ExportJob::Outcome& outcome, bool sheetFromGenerateButton);
-    // The renderer's members as the run left them.
-    ExportObserver::RunResults results() const;
     // The end of an export that produced nothing to deliver: logged, and an alert naming the
     // data folder, the reason and how many files were written whole before a run stopped.
     void reportFailure(const QString& reason, qint64 filesWritten = 0);

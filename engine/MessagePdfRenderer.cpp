@@ -244,32 +244,32 @@ void MessagePdfRenderer::setFileEndedHandler(std::function<void(const QString&)>
 bool MessagePdfRenderer::beginFirstFile() {
     const bool opened = beginPdfFile(ExportFileNames::pdfPath(0));
     setGeneratedPDFs(1);
-    currentPage_ = 0;
+    members_.currentPage = 0;
     beginPage();
-    ++currentPage_;
-    drawPageNumber(currentPage_);
+    ++members_.currentPage;
+    drawPageNumber(members_.currentPage);
     drawBorder();
     return opened;
 }
 
 void MessagePdfRenderer::beginNewPage() {
     const qint64 limit = pageLimit();
-    if (currentPage_ > limit) {
+    if (members_.currentPage > limit) {
         // A stopped run begins no more files; what it still draws goes nowhere.
         if (isStopped()) {
             endPdfFile();
             return;
         }
-        const qint64 files = generatedPDFs_.fetch_add(1) + 1;
+        const qint64 files = ++members_.generatedPDFs;
         VelmoraLogger::log(QStringLiteral("We are generating pdf %1").arg(files), Severity::Dev);
         endPdfFile();
         // A file that cannot be opened stops the run (beginPdfFile records why).
         beginPdfFile(ExportFileNames::pdfPath(files - 1));
         beginPage();
-        currentPage_ = 1;
+        members_.currentPage = 1;
         return;
     }
-    ++currentPage_;
+    ++members_.currentPage;
     beginPage();
 }
 
@@ -292,7 +292,7 @@ float MessagePdfRenderer::drawBlock(const BlockStyle& style, const QString& body
                                     PageBreak pageBreak) {
     if (y >= kEntryLimit) {
         VelmoraLogger::log(QStringLiteral("Writing message %1, but no space left on this page 2")
-                               .arg(extractionCounter_),
+                               .arg(members_.extractionCounter),
                            Severity::Info);
         breakPage(pageBreak);
         return kFirstY;
@@ -325,7 +325,7 @@ float MessagePdfRenderer::drawBlock(const BlockStyle& style, const QString& body
         return drawAcrossPages(style, body, headerHeight, y, pageBreak);
     }
     VelmoraLogger::log(QStringLiteral("Writing message %1, but no space left on this page")
-                           .arg(extractionCounter_),
+                           .arg(members_.extractionCounter),
                        Severity::Info);
     breakPage(pageBreak);
     keepForNextPage(std::move(block));
@@ -346,7 +346,7 @@ MessagePdfRenderer::LaidOutBlock MessagePdfRenderer::layOutBlock(const BlockStyl
                                                                  const QString& body) {
     keepLayoutsOfThisThread();
     const QFont font = bodyFont();
-    const LineAlignment alignment = alignmentFor(textAlignment_);
+    const LineAlignment alignment = alignmentFor(members_.textAlignment);
     std::optional<LaidOutBlock> kept = std::exchange(pendingBlock_, std::nullopt);
     if (kept && kept->header == style.header && kept->headerFont == style.headerFont &&
         kept->body == body && kept->bodyFont == font && kept->alignment == alignment) {
@@ -376,7 +376,7 @@ void MessagePdfRenderer::keepForNextPage(LaidOutBlock block) {
 float MessagePdfRenderer::drawAcrossPages(const BlockStyle& style, const QString& body,
                                           double headerHeight, double y, PageBreak pageBreak) {
     const QFont font = bodyFont();
-    const LineAlignment alignment = alignmentFor(textAlignment_);
+    const LineAlignment alignment = alignmentFor(members_.textAlignment);
     context_.setFillColor(black());
     context_.drawText(style.header, QRectF(kColumnX, y, kColumnWidth, headerHeight),
                       style.headerFont, LineAlignment::Left);
@@ -462,7 +462,7 @@ void MessagePdfRenderer::drawPageNumber(qint64 pageNumber) {
     const double height = std::min(layout.size().height(), kPageHeight);
     context_.drawTextLayout(layout, QPointF(2, kBottomLimit), 0, linesWithin(layout, height));
     VelmoraLogger::log(
-        QStringLiteral("At page %1 we wrote %2 messages").arg(pageNumber).arg(alreadyWritten_),
+        QStringLiteral("At page %1 we wrote %2 messages").arg(pageNumber).arg(members_.alreadyWritten),
         Severity::Dev);
 }
 
@@ -500,15 +500,15 @@ MessagePdfRenderer::BlockStyle MessagePdfRenderer::blockStyle(const QString& dat
         style.bodyColor = black();
     } else if (flag == QLatin1String("3")) {
         header(mms ? QStringLiteral("SENT %1 TO:%2 - MMS") : QStringLiteral("SENT %1 TO:%2 - SMS"),
-               smsSentColor_);
+               members_.smsSentColor);
     } else if (flag == QLatin1String("2")) {
         header(mms ? QStringLiteral("RECEIVED %1 FROM:%2 - MMS")
                    : QStringLiteral("RECEIVED %1 FROM:%2 - SMS"),
-               smsRecColor_);
+               members_.smsRecColor);
     } else if (flag == QLatin1String("36869") && !mms) {
-        header(QStringLiteral("SENT %1 TO:%2 - iMessage"), iMsgSentColor_);
+        header(QStringLiteral("SENT %1 TO:%2 - iMessage"), members_.iMsgSentColor);
     } else if (flag == QLatin1String("12289") && !mms) {
-        header(QStringLiteral("RECEIVED %1 FROM:%2 - iMessage"), iMsgRecColor_);
+        header(QStringLiteral("RECEIVED %1 FROM:%2 - iMessage"), members_.iMsgRecColor);
     }
     return style;
 }
@@ -522,11 +522,11 @@ QString MessagePdfRenderer::bodyText(const QString& text, const QString& subject
 }
 
 QFont MessagePdfRenderer::bodyFont() const {
-    return FontCatalog::systemFontOfSize(size_);
+    return FontCatalog::systemFontOfSize(members_.size);
 }
 
 LineAlignment MessagePdfRenderer::bodyAlignment() const {
-    return alignmentFor(textAlignment_);
+    return alignmentFor(members_.textAlignment);
 }
 
 double MessagePdfRenderer::heightOf(const TextLayout& layout) {
@@ -538,19 +538,19 @@ void MessagePdfRenderer::drawLaidOut(const TextLayout& layout, double y, double 
 }
 
 void MessagePdfRenderer::countDrawnBlock(double pauseSeconds) {
-    ++alreadyWritten_;
-    ++tAlreadyWritten_;
+    ++members_.alreadyWritten;
+    ++members_.tAlreadyWritten;
     // A stopped run does not wait for the interface thread, which may be waiting for it.
-    if (alreadyWritten_ % kProgressEvery == 0 && progressHandler_ && !isStopped()) {
+    if (members_.alreadyWritten % kProgressEvery == 0 && progressHandler_ && !isStopped()) {
         const float fraction =
-            static_cast<float>(tAlreadyWritten_) / static_cast<float>(totalMessages_);
+            static_cast<float>(members_.tAlreadyWritten) / static_cast<float>(members_.totalMessages);
         QElapsedTimer waited;
         waited.start();
         MainQueue::sync([this, fraction] { progressHandler_(fraction); });
         progressWait_.seconds += static_cast<double>(waited.nsecsElapsed()) / 1e9;
         ++progressWait_.steps;
     }
-    if (alreadyWritten_ % kPauseEvery == 0) {
+    if (members_.alreadyWritten % kPauseEvery == 0) {
         std::this_thread::sleep_for(std::chrono::duration<double>(pauseSeconds));
     }
 }
@@ -561,10 +561,10 @@ void MessagePdfRenderer::setProgressHandler(std::function<void(float)> handler) 
 
 void MessagePdfRenderer::loadColors() {
     auto* store = preferences();
-    smsRecColor_ = colorFromTriple(store->valueForKey(QStringLiteral("smsreccolor")));
-    smsSentColor_ = colorFromTriple(store->valueForKey(QStringLiteral("smssentcolor")));
-    iMsgRecColor_ = colorFromTriple(store->valueForKey(QStringLiteral("imsgreccolor")));
-    iMsgSentColor_ = colorFromTriple(store->valueForKey(QStringLiteral("imsgsentcolor")));
+    members_.smsRecColor = colorFromTriple(store->valueForKey(QStringLiteral("smsreccolor")));
+    members_.smsSentColor = colorFromTriple(store->valueForKey(QStringLiteral("smssentcolor")));
+    members_.iMsgRecColor = colorFromTriple(store->valueForKey(QStringLiteral("imsgreccolor")));
+    members_.iMsgSentColor = colorFromTriple(store->valueForKey(QStringLiteral("imsgsentcolor")));
 }
 
 QColor MessagePdfRenderer::colorFromTriple(const QString& triple) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ExportMembers.h"
 #include "platform/pdf/PdfContext.h"
 #include "platform/text/LineAlignment.h"
 
@@ -175,31 +176,32 @@ public:
     static QImage pictureWithContentsOfFile(const QString& path, QSize* sourceSize);
 
     // --- The worker's copies of the export screen's members ---
-    qint64 alreadyWritten() const { return alreadyWritten_; }
-    void setAlreadyWritten(qint64 value) { alreadyWritten_ = value; }
-    qint64 tAlreadyWritten() const { return tAlreadyWritten_; }
-    void setTAlreadyWritten(qint64 value) { tAlreadyWritten_ = value; }
-    qint64 totalMessages() const { return totalMessages_; }
-    void setTotalMessages(qint64 value) { totalMessages_ = value; }
-    qint64 extractionCounter() const { return extractionCounter_; }
-    void setExtractionCounter(qint64 value) { extractionCounter_ = value; }
-    qint64 generatedPDFs() const { return generatedPDFs_.load(); }
-    void setGeneratedPDFs(qint64 value) { generatedPDFs_.store(value); }
-    qint64 currentPage() const { return currentPage_; }
-    void setCurrentPage(qint64 value) { currentPage_ = value; }
-    float size() const { return size_; }
-    void setSize(float value) { size_ = value; }
-    std::int32_t textAlignment() const { return textAlignment_; }
-    void setTextAlignment(std::int32_t value) { textAlignment_ = value; }
+    const ExportMembers& members() const { return members_; }
+    qint64 alreadyWritten() const { return members_.alreadyWritten; }
+    void setAlreadyWritten(qint64 value) { members_.alreadyWritten = value; }
+    qint64 tAlreadyWritten() const { return members_.tAlreadyWritten; }
+    void setTAlreadyWritten(qint64 value) { members_.tAlreadyWritten = value; }
+    qint64 totalMessages() const { return members_.totalMessages; }
+    void setTotalMessages(qint64 value) { members_.totalMessages = value; }
+    qint64 extractionCounter() const { return members_.extractionCounter; }
+    void setExtractionCounter(qint64 value) { members_.extractionCounter = value; }
+    qint64 generatedPDFs() const { return members_.generatedPDFs; }
+    void setGeneratedPDFs(qint64 value) { members_.generatedPDFs = value; }
+    qint64 currentPage() const { return members_.currentPage; }
+    void setCurrentPage(qint64 value) { members_.currentPage = value; }
+    float size() const { return members_.size; }
+    void setSize(float value) { members_.size = value; }
+    std::int32_t textAlignment() const { return members_.textAlignment; }
+    void setTextAlignment(std::int32_t value) { members_.textAlignment = value; }
     // Colours: an invalid QColor is a cleared member.
-    QColor smsRecColor() const { return smsRecColor_; }
-    void setSmsRecColor(const QColor& color) { smsRecColor_ = color; }
-    QColor smsSentColor() const { return smsSentColor_; }
-    void setSmsSentColor(const QColor& color) { smsSentColor_ = color; }
-    QColor iMsgRecColor() const { return iMsgRecColor_; }
-    void setIMsgRecColor(const QColor& color) { iMsgRecColor_ = color; }
-    QColor iMsgSentColor() const { return iMsgSentColor_; }
-    void setIMsgSentColor(const QColor& color) { iMsgSentColor_ = color; }
+    QColor smsRecColor() const { return members_.smsRecColor; }
+    void setSmsRecColor(const QColor& color) { members_.smsRecColor = color; }
+    QColor smsSentColor() const { return members_.smsSentColor; }
+    void setSmsSentColor(const QColor& color) { members_.smsSentColor = color; }
+    QColor iMsgRecColor() const { return members_.iMsgRecColor; }
+    void setIMsgRecColor(const QColor& color) { members_.iMsgRecColor = color; }
+    QColor iMsgSentColor() const { return members_.iMsgSentColor; }
+    void setIMsgSentColor(const QColor& color) { members_.iMsgSentColor = color; }
 
 private:
     void breakPage(PageBreak pageBreak);
@@ -231,16 +233,5 @@ private:
     QStringList droppedFiles_;
     std::atomic<bool> stopped_ = false;
     std::atomic<qint64> filesWritten_ = 0;
-    qint64 alreadyWritten_ = 0;
-    qint64 tAlreadyWritten_ = 0;
-    qint64 totalMessages_ = 0;
-    qint64 extractionCounter_ = 0;
-    std::atomic<qint64> generatedPDFs_ = 0;
-    qint64 currentPage_ = 0;
-    float size_ = 14.0f;
-    std::int32_t textAlignment_ = 0;
-    QColor smsRecColor_;
-    QColor smsSentColor_;
-    QColor iMsgRecColor_;
-    QColor iMsgSentColor_;
+    ExportMembers members_;
 };

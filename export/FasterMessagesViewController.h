@@ -19,6 +19,6 @@ public:
     void loadMessagesForAddress() override;
 
     // The export's members as the last run left them.
-    qint64 extractionCounter() const { return results_.extractionCounter; }
-    qint64 currentPage() const { return results_.currentPage; }
+    qint64 extractionCounter() const { return members_.extractionCounter; }
+    qint64 currentPage() const { return members_.currentPage; }
 };

@@ -98,7 +98,7 @@ QString MessagesViewController::translation(const QString& key) {
 }
 
 void MessagesViewController::loadView() {
-    size_ = 14.0f;
+    members_.size = 14.0f;
     auto root = std::make_shared<View>(Screen::mainScreen().applicationFrame());
     setView(root);
     const QString version = Device::systemVersion();
@@ -220,7 +220,7 @@ void MessagesViewController::startGeneration() {
                                      rangeSeconds(fromDate_),
                                      rangeSeconds(toDate_),
                                      QString(),
-                                     size_};
+                                     members_.size};
     generating = true;
     allDataArray = std::make_shared<QList<MessageRecord>>();
     loadMessagesForAddress();
@@ -256,8 +256,8 @@ void MessagesViewController::exportReported(const QString& text) {
     reportLabel->setText(text);
 }
 
-void MessagesViewController::exportResulted(const RunResults& results) {
-    results_ = results;
+void MessagesViewController::exportResulted(const ExportMembers& members) {
+    members_ = members;
 }
 
 void MessagesViewController::exportStopped(bool stillSpinning) {

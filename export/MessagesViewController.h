@@ -112,7 +112,7 @@ public:
     // What the export worker reports (interface thread).
     void exportProgressed(float fraction) override;
     void exportReported(const QString& text) override;
-    void exportResulted(const RunResults& results) override;
+    void exportResulted(const ExportMembers& members) override;
     void exportStopped(bool stillSpinning) override;
     void exportFailed(const QString& message) override;
     void exportDelivered(qint64 messages, const QString& sheetTitle, bool sheetFromGenerateButton,
@@ -150,19 +150,19 @@ public:
 
     static QString makeUniqueString();
 
-    // The export's members as the last run left them (size: the body font size handed to it).
-    qint64 alreadyWritten() const { return results_.alreadyWritten; }
-    qint64 tAlreadyWritten() const { return results_.tAlreadyWritten; }
-    qint64 totalMessages() const { return results_.totalMessages; }
+    // The export's members as the last run left them (`size` is handed to the next one).
+    qint64 alreadyWritten() const { return members_.alreadyWritten; }
+    qint64 tAlreadyWritten() const { return members_.tAlreadyWritten; }
+    qint64 totalMessages() const { return members_.totalMessages; }
     // The messages the last export drew: the number its delivery sheet reports.
     qint64 exportedMessages() const override { return exportedMessages_; }
-    qint64 generatedPDFs() const override { return results_.generatedPDFs; }
-    QColor iMsgRecColor() const { return results_.iMsgRecColor; }
-    QColor iMsgSentColor() const { return results_.iMsgSentColor; }
-    QColor smsRecColor() const { return results_.smsRecColor; }
-    QColor smsSentColor() const { return results_.smsSentColor; }
-    float size() const { return size_; }
-    std::int32_t textAlignment() const { return results_.textAlignment; }
+    qint64 generatedPDFs() const override { return members_.generatedPDFs; }
+    QColor iMsgRecColor() const { return members_.iMsgRecColor; }
+    QColor iMsgSentColor() const { return members_.iMsgSentColor; }
+    QColor smsRecColor() const { return members_.smsRecColor; }
+    QColor smsSentColor() const { return members_.smsSentColor; }
+    float size() const { return members_.size; }
+    std::int32_t textAlignment() const { return members_.textAlignment; }
 
     // The interface elements, for the generators and for tests that drive the screen.
     Label* reportLabelView() const { return reportLabel.get(); }
@@ -213,7 +213,6 @@ protected:
     std::unique_ptr<ExportDelivery> delivery_;
     // The settings as they stood at Generate; the worker reads its copy, never the switches.
     ExportSettings exportSettings_;
-    RunResults results_;
+    ExportMembers members_;
     qint64 exportedMessages_ = 0;
-    float size_ = 0;
 };
