@@ -4,15 +4,14 @@
 #include "engine/ExportFileNames.h"
 #include "engine/ExportNameLookup.h"
 #include "engine/ExportOutputCheck.h"
+#include "engine/ExportReadScope.h"
 #include "engine/MessageDatabaseReader.h"
 #include "engine/MessagePdfRenderer.h"
 #include "engine/ZipArchiveWriter.h"
 #include "platform/foundation/ConsoleLog.h"
 #include "platform/foundation/JobQueue.h"
 #include "platform/foundation/MainQueue.h"
-#include "platform/foundation/SqliteReadScope.h"
 #include "platform/foundation/UnfinishedFiles.h"
-#include "platform/messaging/AddressBookMatcher.h"
 #include "support/VelmoraLocalization.h"
 #include "support/VelmoraLogger.h"
 
@@ -122,11 +121,7 @@ void ExportWorker::runOnThisThread() {
     QElapsedTimer wall;
     wall.start();
     const ExportJob::Outcome outcome = [this] {
-        // A run reads its conversations and their names as they stand when it starts: one read
-        // of the address book and one read transaction per database, instead of a look at the
-        // files for every name and every statement.
-        const SqliteReadScope oneReadOfEachDatabase;
-        const AddressBookMatcher::Snapshot oneReadOfTheAddressBook;
+        const ExportReadScope reading;
         return job_->run(*this);
     }();
     // The drawing is over: the run's colours go, and the screen has what the run left before

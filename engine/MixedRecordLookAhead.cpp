@@ -1,5 +1,6 @@
 #include "engine/MixedRecordLookAhead.h"
 
+#include "engine/ExportReadScope.h"
 #include "engine/MessagePdfRenderer.h"
 #include "support/VelmoraLogger.h"
 
@@ -40,6 +41,9 @@ MixedRecordLookAhead::Ahead MixedRecordLookAhead::make() {
 
 // On the maker's thread. Records ordered past the source's end find nothing to make.
 MixedRecordLookAhead::Ahead MixedRecordLookAhead::makeAhead() {
+    // The maker's thread reads for the whole time line and ends with this look-ahead, which
+    // ends what it holds.
+    thread_local const ExportReadScope reading;
     if (sourceEnded_) {
         return {};
     }

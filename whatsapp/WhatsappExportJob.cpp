@@ -39,7 +39,13 @@ ExportJob::Outcome WhatsappExportJob::run(ExportWorker& worker) {
         return reader->partnerName(address);
     });
     Outcome outcome;
-    if (!WhatsappExportRun(renderer, *reader_, canvas).run(request)) {
+    bool opened = false;
+    {
+        // The run logs entries per message; they reach the file in large writes.
+        VelmoraLogger::BufferedScope buffered;
+        opened = WhatsappExportRun(renderer, *reader_, canvas).run(request);
+    }
+    if (!opened) {
         outcome.failure = settings.databasePath.isEmpty()
                               ? QStringLiteral("the WhatsApp database was not found")
                               : QStringLiteral("the WhatsApp database %1 could not be opened")

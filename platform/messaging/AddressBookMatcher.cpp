@@ -106,7 +106,10 @@ std::shared_ptr<const PeopleIndex> currentPeople() {
 } // namespace
 
 AddressBookMatcher::Snapshot::Snapshot() {
-    ++snapshotScopes;
+    // Touched first, so that a Snapshot kept in a thread_local ends before what it holds goes.
+    if (snapshotScopes++ == 0) {
+        snapshotPeople.reset();
+    }
 }
 
 AddressBookMatcher::Snapshot::~Snapshot() {
