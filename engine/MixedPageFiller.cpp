@@ -18,6 +18,10 @@ constexpr double kHeaderRoomLimit = 742;
 constexpr double kHeaderRoomGap = 2 + 4;
 // More than the width of a blank in the body font.
 constexpr double kBlankAllowance = 12;
+// Bodies up to this many characters are always laid out whole; longer ones from a window of
+// their start first (several pages of text).
+constexpr qsizetype kWholeBodyUpTo = 1 << 16;
+constexpr qsizetype kFirstWindow = 1 << 15;
 
 const QString kMessage = QStringLiteral("message");
 const QString kSubject = QStringLiteral("subject");
@@ -44,8 +48,27 @@ template <typename Fits> qsizetype largestFitting(qsizetype last, Fits fits) {
 }
 } // namespace
 
+struct MixedPageFiller::SplitPlan {
+    bool pageFull = false;
+    // For a window of a longer text: the whole text's plan is this one.
+    bool exact = true;
+    // Every word fits once separators are single blanks: nothing is left to continue.
+    bool everyWord = false;
+    std::unique_ptr<TextLayout> wholeLayout;
+    std::unique_ptr<TextLayout> own;
+    const TextLayout* part = nullptr;
+    std::size_t partLines = 0;
+    qsizetype restFrom = 0;
+};
+
 MixedPageFiller::MixedPageFiller(MessagePdfRenderer& renderer, ExportCanvas& canvas, Pull pull)
-    : renderer_(renderer), canvas_(canvas), pull_(std::move(pull)) {
+    : renderer_(renderer), canvas_(canvas), pull_(std::move(pull)), wholeBodyUpTo_(kWholeBodyUpTo),
+      firstWindow_(kFirstWindow) {
+}
+
+void MixedPageFiller::setBodyWindow(qsizetype wholeUpTo, qsizetype firstWindow) {
+    wholeBodyUpTo_ = wholeUpTo;
+    firstWindow_ = std::max<qsizetype>(firstWindow, 1);
 }
 
 void MixedPageFiller::setPictureLoader(PictureLoader loader) {
@@ -58,7 +81,7 @@ std::int32_t MixedPageFiller::textAlignmentFromPreferences() {
     return rtl == QLatin1String("1") ? 2 : 0;
 }
 
-MixedPageFiller::Record* MixedPageFiller::current() {
+MixedPageFiller::Entry* MixedPageFiller::current() {
     if (records_.empty()) {
         if (std::optional<Record> next = pull_()) {
             // Messages are counted as they come up for drawing, as the streaming run counts
@@ -66,7 +89,7 @@ MixedPageFiller::Record* MixedPageFiller::current() {
             if (!next->contains(kAttachment)) {
                 renderer_.setExtractionCounter(renderer_.extractionCounter() + 1);
             }
-            records_.push_back(std::move(*next));
+            records_.push_back(Entry{std::move(*next), std::nullopt});
         }
     }
     return records_.empty() ? nullptr : &records_.front();
@@ -76,7 +99,7 @@ bool MixedPageFiller::hasRecords() {
     return current() != nullptr;
 }
 
-void MixedPageFiller::finishCurrent(std::optional<Record> continuation, bool counted) {
+void MixedPageFiller::finishCurrent(std::optional<Entry> continuation, bool counted) {
     records_.pop_front();
     if (continuation) {
         records_.push_front(std::move(*continuation));
@@ -107,12 +130,12 @@ void MixedPageFiller::generatePDFWithFilePath(const QString& path) {
         canvas_.drawBorder();
         const qint64 before = renderer_.alreadyWritten();
         drawText();
-        Record* stuck = renderer_.alreadyWritten() == before ? current() : nullptr;
+        const Entry* stuck = renderer_.alreadyWritten() == before ? current() : nullptr;
         if (stuck) {
             VelmoraLogger::log(
                 QStringLiteral("Message %1 is giving problems!!!it's length is:%2\nSkipping")
                     .arg(renderer_.alreadyWritten())
-                    .arg(stuck->value(kMessage).size()),
+                    .arg(stuck->rest ? stuck->rest->size() : stuck->record.value(kMessage).size()),
                 Severity::Critical);
             finishCurrent(std::nullopt, false);
         }
@@ -125,11 +148,11 @@ void MixedPageFiller::drawText() {
     float y = MessagePdfRenderer::kFirstY;
     try {
         while (y < MessagePdfRenderer::kEntryLimit) {
-            Record* record = current();
-            if (!record) {
+            Entry* entry = current();
+            if (!entry) {
                 break;
             }
-            const Outcome outcome = drawRecord(*record, y);
+            const Outcome outcome = drawRecord(*entry, y);
             if (outcome != Outcome::Finished) {
                 break;
             }
@@ -140,7 +163,8 @@ void MixedPageFiller::drawText() {
     }
 }
 
-MixedPageFiller::Outcome MixedPageFiller::drawRecord(Record& record, float& y) {
+MixedPageFiller::Outcome MixedPageFiller::drawRecord(Entry& entry, float& y) {
+    const Record& record = entry.record;
     // One pass over the record's keys instead of a lookup per key: this runs for every block.
     QString date;
     QString flag;
@@ -169,28 +193,57 @@ MixedPageFiller::Outcome MixedPageFiller::drawRecord(Record& record, float& y) {
         }
     }
     const MessagePdfRenderer::BlockStyle style = renderer_.blockStyle(date, flag, name, mms);
-    const QString body = MessagePdfRenderer::bodyText(message, subject);
-    MessagePdfRenderer::LaidOutBlock block = renderer_.layOutBlock(style, body);
-    const TextLayout& header = *block.headerLayout;
-    const TextLayout& bodyLayout = *block.bodyLayout;
-    const auto headerHeight = static_cast<float>(MessagePdfRenderer::heightOf(header));
-    const auto bodyHeight = static_cast<float>(MessagePdfRenderer::heightOf(bodyLayout));
-    if (y + headerHeight + kHeaderGap + bodyHeight + kBodyGap < MessagePdfRenderer::kBottomLimit) {
-        drawHeaderAndPart(header, headerHeight, bodyLayout, bodyHeight, y, style.bodyColor);
-        return picture ? drawPicture(record, y) : Outcome::Finished;
+    // The body as MessagePdfRenderer::bodyText makes it, in pieces.
+    TextPieces body;
+    if (!subject.isNull()) {
+        body.append(subject);
+        body.append(QStringLiteral("\n"));
     }
-    Outcome outcome = Outcome::PageFull;
-    if (y + headerHeight + kHeaderRoomGap > kHeaderRoomLimit) {
-        VelmoraLogger::log(QStringLiteral("There's no space returning"), Severity::Info);
+    if (entry.rest) {
+        body.append(*entry.rest);
     } else {
-        outcome = split(record, body, bodyLayout, header, headerHeight, style.bodyColor, y,
-                        y == MessagePdfRenderer::kFirstY);
+        body.append(message.isNull() ? QStringLiteral(" ") : message);
     }
-    if (outcome == Outcome::PageFull) {
-        // The same record begins the next page.
-        renderer_.keepForNextPage(std::move(block));
+    // A long body is laid out from a window of its start: a page takes only a little of it, and
+    // while what decides the page lies well inside the window, the page is the one the whole
+    // body gives. Otherwise the window grows, up to the whole body. Carriage returns change
+    // lengths as lines are laid out, so a body with any is always taken whole.
+    const bool windowable = body.size() > wholeBodyUpTo_ && !body.containsCarriageReturn();
+    const bool bodyHasTab = body.containsTab();
+    for (qsizetype windowSize = firstWindow_;; windowSize *= 2) {
+        const bool window = windowable && windowSize < body.size();
+        const QString text = window ? body.left(windowSize) : body.toString();
+        charactersLaidOut_ += text.size();
+        MessagePdfRenderer::LaidOutBlock block = renderer_.layOutBlock(style, text);
+        const TextLayout& header = *block.headerLayout;
+        const TextLayout& bodyLayout = *block.bodyLayout;
+        if (window && bodyLayout.isComplete()) {
+            continue;
+        }
+        const auto headerHeight = static_cast<float>(MessagePdfRenderer::heightOf(header));
+        const auto bodyHeight = static_cast<float>(MessagePdfRenderer::heightOf(bodyLayout));
+        if (y + headerHeight + kHeaderGap + bodyHeight + kBodyGap <
+            MessagePdfRenderer::kBottomLimit) {
+            drawHeaderAndPart(header, headerHeight, bodyLayout, bodyHeight, y, style.bodyColor);
+            return picture ? drawPicture(record, y) : Outcome::Finished;
+        }
+        Outcome outcome = Outcome::PageFull;
+        if (y + headerHeight + kHeaderRoomGap > kHeaderRoomLimit) {
+            VelmoraLogger::log(QStringLiteral("There's no space returning"), Severity::Info);
+        } else {
+            SplitPlan plan = planSplit(text, bodyLayout, bodyHasTab, headerHeight, y,
+                                       y == MessagePdfRenderer::kFirstY, window);
+            if (!plan.exact) {
+                continue;
+            }
+            outcome = split(entry, body, plan, header, headerHeight, style.bodyColor, y);
+        }
+        if (outcome == Outcome::PageFull) {
+            // The same record begins the next page.
+            renderer_.keepForNextPage(std::move(block));
+        }
+        return outcome;
     }
-    return outcome;
 }
 
 void MixedPageFiller::drawHeaderAndPart(const TextLayout& header, double headerHeight,
@@ -206,7 +259,7 @@ void MixedPageFiller::drawHeaderAndPart(const TextLayout& header, double headerH
     y = static_cast<float>(y + partHeight + kBodyGap);
 }
 
-MixedPageFiller::Outcome MixedPageFiller::drawPicture(Record& record, float& y) {
+MixedPageFiller::Outcome MixedPageFiller::drawPicture(const Record& record, float& y) {
     const QString path = record.value(kAttachment);
     const QImage image = loadPicture_
                              ? loadPicture_(path)
@@ -218,7 +271,7 @@ MixedPageFiller::Outcome MixedPageFiller::drawPicture(Record& record, float& y) 
     VelmoraLogger::log(QStringLiteral("Drawing Image"), Severity::Dev);
     const float next = canvas_.drawImage(image, y);
     if (next < 0) {
-        Record continuation = continuationOf(record, QStringLiteral(""), path);
+        Entry continuation{continuationOf(record, QStringLiteral(""), path), std::nullopt};
         VelmoraLogger::log(QStringLiteral("Splitted a message"), Severity::Info);
         finishCurrent(std::move(continuation), false);
         return Outcome::Continued;
@@ -227,11 +280,11 @@ MixedPageFiller::Outcome MixedPageFiller::drawPicture(Record& record, float& y) 
     return Outcome::Finished;
 }
 
-MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& body,
-                                                const TextLayout& bodyLayout,
-                                                const TextLayout& header, double headerHeight,
-                                                const std::optional<QColor>& bodyColor, float& y,
-                                                bool pageEmpty) {
+MixedPageFiller::SplitPlan MixedPageFiller::planSplit(const QString& body,
+                                                      const TextLayout& bodyLayout, bool bodyHasTab,
+                                                      double headerHeight, float y, bool pageEmpty,
+                                                      bool window) {
+    SplitPlan plan;
     // The candidate is built word by word, each word after one blank (the first one too), and
     // grows until it no longer fits. Its words keep their places, so the whole candidate
     // " w1 w2 ..." is laid out once: word wrapping never moves an earlier line when words are
@@ -255,7 +308,7 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
     // room for that blank, the candidate breaks into the same lines, so the body's layout
     // serves (its characters one place earlier) and is drawn without the blank.
     const bool bodyLinesServe =
-        !body.contains(u'\t') && !bodyLayout.lines().empty() &&
+        !bodyHasTab && !bodyLayout.lines().empty() &&
         bodyLayout.lines().front().width + kBlankAllowance <= MessagePdfRenderer::kColumnWidth;
     const double room = MessagePdfRenderer::kBottomLimit - y - kHeaderGap - headerHeight - kBodyGap;
     const auto fitsIn = [&](double height) {
@@ -268,7 +321,7 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
         }
         return n;
     };
-    std::unique_ptr<TextLayout> wholeLayout;
+    std::unique_ptr<TextLayout>& wholeLayout = plan.wholeLayout;
     qsizetype laidOutSize = body.size();
     if (!bodyLinesServe) {
         // Only the lines that can fit on this page count. By the rule above, the candidate of
@@ -282,6 +335,11 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
             const TextLayout::Line& past = bodyLayout.lines()[bodyFit + kLinesPast - 1];
             const qsizetype from = past.start + past.length + 1;
             const auto end = std::lower_bound(ends.begin(), ends.end(), from);
+            // In a window, a blank past its end may be where the whole text's candidate ends.
+            if (window && (end == ends.end() || *end >= whole.size())) {
+                plan.exact = false;
+                return plan;
+            }
             if (end != ends.end() && *end < whole.size()) {
                 auto prefix = std::make_unique<TextLayout>(
                     whole.left(*end), font, MessagePdfRenderer::kColumnWidth, alignment);
@@ -299,6 +357,10 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
             wholeLayout = std::make_unique<TextLayout>(
                 whole, font, MessagePdfRenderer::kColumnWidth, alignment, true,
                 2 * MessagePdfRenderer::kMeasureHeight);
+            if (window && wholeLayout->isComplete()) {
+                plan.exact = false;
+                return plan;
+            }
         }
     }
     const TextLayout& layout = bodyLinesServe ? bodyLayout : *wholeLayout;
@@ -307,8 +369,13 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
     // The layout's characters are the text's own unless it dropped carriage returns or put
     // marks for characters no font has; then positions are found by measuring candidates.
     const bool positionsHold = layout.text().size() == laidOutSize;
+    // Measuring candidates would search the words of the window only.
+    if (window && !positionsHold) {
+        plan.exact = false;
+        return plan;
+    }
     const qsizetype words = static_cast<qsizetype>(ends.size()) - 1;
-    std::unique_ptr<TextLayout> own;
+    std::unique_ptr<TextLayout>& own = plan.own;
     const auto measuredFits = [&](const QString& candidate) {
         // Taller than the measuring box is too tall: no need to lay out more.
         auto measured =
@@ -324,6 +391,11 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
     const std::size_t lines = fittingLines(layout);
     qsizetype lineEnd =
         lines == 0 ? 0 : layout.lines()[lines - 1].start + layout.lines()[lines - 1].length + shift;
+    // Past the window's last blank, words may end elsewhere in the whole text.
+    if (window && lineEnd >= body.size()) {
+        plan.exact = false;
+        return plan;
+    }
     // Words whose last character lies on the fitting lines.
     auto count = static_cast<qsizetype>(std::upper_bound(ends.begin() + 1, ends.end(), lineEnd) -
                                         (ends.begin() + 1));
@@ -354,7 +426,8 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
     }
     if (count == 0) {
         if (!pageEmpty || lines == 0) {
-            return Outcome::PageFull;
+            plan.pageFull = true;
+            return plan;
         }
         // A word taller than a whole page (a long text without blanks, a long link) would
         // never fit anywhere: it is broken where its lines break, the rest continued on the
@@ -375,7 +448,8 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
                                         body.left(cuts[static_cast<std::size_t>(n) - 1]));
                 });
             if (k == 0 || !own) {
-                return Outcome::PageFull;
+                plan.pageFull = true;
+                return plan;
             }
             part = own.get();
             partLines = own->lines().size();
@@ -384,18 +458,35 @@ MixedPageFiller::Outcome MixedPageFiller::split(Record& record, const QString& b
         restFrom = lineEnd - 1;
         // Line breaks alone are no progress: the continuation would begin with one again.
         if (body.left(restFrom).trimmed().isEmpty()) {
-            return Outcome::PageFull;
+            plan.pageFull = true;
+            return plan;
         }
     }
-    const double partHeight = part->heightOfLines(0, partLines);
-    drawHeaderAndPart(header, headerHeight, *part, partHeight, y, bodyColor);
-    if (count == words) {
+    plan.part = part;
+    plan.partLines = partLines;
+    plan.restFrom = restFrom;
+    plan.everyWord = count == words;
+    return plan;
+}
+
+MixedPageFiller::Outcome MixedPageFiller::split(Entry& entry, const TextPieces& body,
+                                                SplitPlan& plan, const TextLayout& header,
+                                                double headerHeight,
+                                                const std::optional<QColor>& bodyColor, float& y) {
+    if (plan.pageFull) {
+        return Outcome::PageFull;
+    }
+    const Record& record = entry.record;
+    const double partHeight = plan.part->heightOfLines(0, plan.partLines);
+    drawHeaderAndPart(header, headerHeight, *plan.part, partHeight, y, bodyColor);
+    if (plan.everyWord) {
         // Every word fits once the separators are single blanks: the whole text is drawn and
         // nothing is left to continue.
         return record.contains(kAttachment) ? drawPicture(record, y) : Outcome::Finished;
     }
-    Record continuation =
-        continuationOf(record, body.mid(restFrom), record.value(kAttachment, QString()));
+    Entry continuation{
+        continuationOf(record, QStringLiteral(""), record.value(kAttachment, QString())),
+        body.mid(plan.restFrom)};
     VelmoraLogger::log(QStringLiteral("Splitted a message(not image)"), Severity::Info);
     finishCurrent(std::move(continuation), false);
     return Outcome::Continued;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ExportCanvas.h"
+#include "engine/TextPieces.h"
 
 #include <QColor>
 #include <QImage>
@@ -36,6 +37,13 @@ public:
     // Where pictures come from; by default each is loaded when it is drawn.
     void setPictureLoader(PictureLoader loader);
 
+    // Bodies longer than wholeUpTo characters are laid out from a window of their start,
+    // firstWindow characters at first (the defaults hold several pages).
+    void setBodyWindow(qsizetype wholeUpTo, qsizetype firstWindow);
+    // Characters of bodies handed to layout so far: a small multiple of those drawn, however
+    // long a single message is.
+    qint64 charactersLaidOut() const { return charactersLaidOut_; }
+
     // True while a record is left to draw.
     bool hasRecords();
     // Writes one file from the records left, up to the page limit plus one pages.
@@ -48,15 +56,25 @@ public:
 
 private:
     enum class Outcome { Finished, Continued, PageFull };
+    // A record waiting to be drawn; a continued part keeps the rest of its text as pieces of
+    // the message's own strings instead of a copy in the record.
+    struct Entry {
+        Record record;
+        std::optional<TextPieces> rest;
+    };
+    struct SplitPlan;
 
-    Record* current();
+    Entry* current();
     // The record being drawn is done: its rest, if any, is the next record drawn.
-    void finishCurrent(std::optional<Record> continuation, bool counted);
-    Outcome drawRecord(Record& record, float& y);
-    Outcome drawPicture(Record& record, float& y);
-    Outcome split(Record& record, const QString& body, const TextLayout& bodyLayout,
-                  const TextLayout& header, double headerHeight,
-                  const std::optional<QColor>& bodyColor, float& y, bool pageEmpty);
+    void finishCurrent(std::optional<Entry> continuation, bool counted);
+    Outcome drawRecord(Entry& entry, float& y);
+    Outcome drawPicture(const Record& record, float& y);
+    // What of `body` fits below y. `body` may be the start of a longer text (`window`); the
+    // plan then says whether it is the whole text's plan too.
+    SplitPlan planSplit(const QString& body, const TextLayout& bodyLayout, bool bodyHasTab,
+                        double headerHeight, float y, bool pageEmpty, bool window);
+    Outcome split(Entry& entry, const TextPieces& body, SplitPlan& plan, const TextLayout& header,
+                  double headerHeight, const std::optional<QColor>& bodyColor, float& y);
     void drawHeaderAndPart(const TextLayout& header, double headerHeight, const TextLayout& part,
                            double partHeight, float& y, const std::optional<QColor>& bodyColor);
     static Record continuationOf(const Record& record, const QString& message,
@@ -66,5 +84,8 @@ private:
     ExportCanvas& canvas_;
     Pull pull_;
     PictureLoader loadPicture_;
-    std::deque<Record> records_;
+    std::deque<Entry> records_;
+    qsizetype wholeBodyUpTo_;
+    qsizetype firstWindow_;
+    qint64 charactersLaidOut_ = 0;
 };

@@ -8,6 +8,10 @@
 //                                  process of its own so peak memory is the run's own
 // bench_mixed_export N...          only these sizes
 // bench_mixed_export --run N DIR   exports the sandbox in DIR in mixed mode and prints figures
+// bench_mixed_export --hostile     the huge messages of bench_streaming_export --hostile (a 60 MB
+//                                  text on one line, a 30 MB text of 500,000 lines, a 5 MB
+//                                  subject), from a handle with an ordinary id: each is split
+//                                  across thousands of pages
 #include "bench/common/BenchProcess.h"
 #include "bench/common/MeasuredExport.h"
 #include "export/FasterMessagesViewController.h"
@@ -33,6 +37,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <sqlite3.h>
 #include <thread>
 
 namespace {
@@ -124,6 +129,22 @@ int runChild(const QString& program, const QStringList& arguments) {
     return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
 }
 
+// The hostile sandbox's handle id is 1 MB long; quoted in every header it leaves no room for a
+// body on any page, so the mixed run would skip the messages instead of splitting them.
+bool buildHostile(const QString& streaming, const QString& dir) {
+    if (runChild(streaming, {QStringLiteral("--build-hostile"), dir}) != 0) {
+        return false;
+    }
+    sqlite3* db = nullptr;
+    const QByteArray path =
+        QFile::encodeName(dir + QStringLiteral("/device/var/mobile/Library/SMS/sms.db"));
+    bool ok = sqlite3_open(path.constData(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, "UPDATE handle SET id = '+15551234567' WHERE ROWID = 1", nullptr,
+                           nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -136,6 +157,19 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args.at(1) == QStringLiteral("--run")) {
         return runMixedExport(args.at(2).toInt(), args.at(3));
     }
+    // The database generator and the streaming export are bench_streaming_export's own.
+    const QString streaming =
+        QFileInfo(args.at(0)).absolutePath() + QStringLiteral("/bench_streaming_export");
+    if (args.size() == 2 && args.at(1) == QStringLiteral("--hostile")) {
+        QTemporaryDir dir;
+        if (!buildHostile(streaming, dir.path())) {
+            std::fprintf(stderr, "could not build the database\n");
+            return 1;
+        }
+        std::printf("== one conversation of huge messages\n");
+        std::fflush(stdout);
+        return runChild(args.at(0), {QStringLiteral("--run"), QStringLiteral("4"), dir.path()});
+    }
     QList<int> sizes{20000, 100000, 200000};
     if (args.size() > 1) {
         sizes.clear();
@@ -143,9 +177,6 @@ int main(int argc, char** argv) {
             sizes << size.toInt();
         }
     }
-    // The database generator and the streaming export are bench_streaming_export's own.
-    const QString streaming =
-        QFileInfo(args.at(0)).absolutePath() + QStringLiteral("/bench_streaming_export");
     for (const int size : sizes) {
         QTemporaryDir dir;
         if (runChild(streaming, {QStringLiteral("--build"), QString::number(size), dir.path()}) !=

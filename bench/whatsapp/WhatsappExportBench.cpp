@@ -9,6 +9,10 @@
 // bench_whatsapp_export N                one size
 // bench_whatsapp_export --build N DIR    builds both databases with N messages in DIR
 // bench_whatsapp_export --run N DIR      exports the WhatsApp store in DIR and prints the figures
+// bench_whatsapp_export --hostile        one chat of the huge messages of bench_streaming_export
+//                                        --hostile (a 60 MB text on one line, a 30 MB text of
+//                                        500,000 lines), then two short ones
+// bench_whatsapp_export --build-hostile DIR   builds that store (then --run 4 DIR)
 #include "bench/common/BenchProcess.h"
 #include "bench/common/MeasuredExport.h"
 #include "platform/foundation/MemoryAllocator.h"
@@ -181,6 +185,23 @@ int main(int argc, char** argv) {
                        convert(args.at(3))
                    ? 0
                    : 1;
+    }
+    if (args.size() == 3 && args.at(1) == QStringLiteral("--build-hostile")) {
+        return runChild(sms, {QStringLiteral("--build-hostile"), args.at(2)}) == 0 &&
+                       convert(args.at(2))
+                   ? 0
+                   : 1;
+    }
+    if (args.size() == 2 && args.at(1) == QStringLiteral("--hostile")) {
+        QTemporaryDir dir;
+        if (runChild(sms, {QStringLiteral("--build-hostile"), dir.path()}) != 0 ||
+            !convert(dir.path())) {
+            std::fprintf(stderr, "could not build the databases\n");
+            return 1;
+        }
+        std::printf("== one chat of huge messages, WhatsApp export\n");
+        std::fflush(stdout);
+        return runChild(args.at(0), {QStringLiteral("--run"), QStringLiteral("4"), dir.path()});
     }
     QList<int> sizes{10000, 100000};
     if (args.size() == 2) {

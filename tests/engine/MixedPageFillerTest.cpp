@@ -11,6 +11,7 @@
 #include "tests/common/TestSandbox.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <deque>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -57,7 +58,10 @@ protected:
     }
 
     // Writes the records into files 0, 1, ... as the mixed run does; returns the file count.
-    int write(std::deque<Record> records) {
+    // window: bodies longer than its first value are laid out from a window of their start.
+    int write(std::deque<Record> records,
+              std::optional<std::pair<qsizetype, qsizetype>> window = std::nullopt,
+              qint64* laidOut = nullptr) {
         const BlockStyler styler;
         RendererCanvas canvas(renderer, styler, {});
         MixedPageFiller filler(renderer, canvas, [&]() -> std::optional<Record> {
@@ -68,13 +72,29 @@ protected:
             records.pop_front();
             return next;
         });
+        if (window) {
+            filler.setBodyWindow(window->first, window->second);
+        }
         renderer.setTotalMessages(1);
         int files = 0;
         while (filler.hasRecords() && files < 20) {
             filler.generatePDFWithFilePath(pdf(files));
             ++files;
         }
+        if (laidOut) {
+            *laidOut = filler.charactersLaidOut();
+        }
         return files;
+    }
+
+    // The file's bytes without its creation dates and identifier.
+    QByteArray comparableBytes(int number) const {
+        QString bytes = QString::fromLatin1(FileManager::readFile(pdf(number)).value_or(""));
+        bytes.replace(QRegularExpression(QStringLiteral("/(CreationDate|ModDate) *\\([^)]*\\)")),
+                      QStringLiteral("/Date ()"));
+        bytes.replace(QRegularExpression(QStringLiteral("/ID *\\[[^]]*\\]")),
+                      QStringLiteral("/ID []"));
+        return bytes.toLatin1();
     }
 
     QString logText() const {
@@ -286,4 +306,59 @@ TEST_F(MixedPageFillerTest, BodyWhoseWordsFitWithSingleBlanksIsFinishedWithoutCo
     EXPECT_TRUE(all.contains(QStringLiteral("t119")));
     EXPECT_TRUE(all.contains(QStringLiteral("next record")));
     EXPECT_EQ(renderer.tAlreadyWritten(), 3);
+}
+
+TEST_F(MixedPageFillerTest, LongBodiesLaidOutFromWindowsGiveTheSameFilesAsWholeOnes) {
+    // Windows far smaller than a page, grown as needed, against bodies always laid out whole.
+    const QString words = numberedWords(2500);
+    QString paragraphs = words;
+    for (qsizetype at = paragraphs.indexOf(u' ', 150); at > 0;
+         at = paragraphs.indexOf(u' ', at + 170)) {
+        paragraphs[at] = u'\n';
+    }
+    QString tabs = words;
+    tabs.replace(QStringLiteral("0 "), QStringLiteral("0\t"));
+    Record subject = sms(QStringLiteral("short text"));
+    subject.insert(QStringLiteral("subject"), words);
+    const struct {
+        const char* name;
+        std::deque<Record> records;
+    } cases[] = {
+        {"words on one line", {sms(words), sms(QStringLiteral("after"))}},
+        {"paragraphs", {sms(paragraphs)}},
+        {"tabs", {sms(tabs)}},
+        {"word longer than a page",
+         {sms(words.left(3000) + QString(9000, u'x') + words.mid(3000))}},
+        {"characters no font has",
+         {sms(QString(words).replace(QStringLiteral("w7 "), QStringLiteral("w7 \U0010FFFD ")))}},
+        {"long subject", {subject}},
+        {"right to left", {sms(QStringLiteral("\u0645\u0631\u062d\u0628\u0627 ").repeated(2000))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qint64 wholeChars = 0;
+        const int files = write(c.records, std::pair<qsizetype, qsizetype>{1 << 30, 1}, &wholeChars);
+        ASSERT_GE(PdfInspection::pageCount(pdf(0)), 3);
+        QList<QByteArray> whole;
+        for (int n = 0; n < files; ++n) {
+            whole << comparableBytes(n);
+        }
+        qint64 windowChars = 0;
+        ASSERT_EQ(write(c.records, std::pair<qsizetype, qsizetype>{1000, 500}, &windowChars), files);
+        EXPECT_NE(windowChars, wholeChars); // windows were used
+        for (int n = 0; n < files; ++n) {
+            EXPECT_TRUE(comparableBytes(n) == whole.at(n)) << "file " << n;
+        }
+    }
+}
+
+TEST_F(MixedPageFillerTest, OneHugeMessageIsLaidOutInTimeLinearInItsLength) {
+    // Drawing each page from the whole rest of the text lays out about pages * length / 2
+    // characters; windows keep it a small multiple of the length.
+    const QString text = numberedWords(120000);
+    qint64 laidOut = 0;
+    const int files = write({sms(text)}, std::nullopt, &laidOut);
+    ASSERT_GE(files, 1);
+    EXPECT_GE(renderer.tAlreadyWritten(), 100);
+    EXPECT_LT(laidOut, 16 * text.size());
 }
