@@ -175,6 +175,23 @@ void ExportWorker::listAsRunning(ExportWorker* worker, bool running) {
     }
 }
 
+void ExportWorker::waitForRunsToLetGo() {
+    RunningExports& exports = runningExports();
+    const QDeadlineTimer deadline(kInterruptWaitMs);
+    while (!deadline.hasExpired()) {
+        {
+            std::lock_guard guard(exports.lock);
+            if (exports.workers.empty()) {
+                break;
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // A worker leaves the list only after handing its observer back; the screens it lets go of
+    // are released here, while their views and the application object still stand.
+    QCoreApplication::processEvents();
+}
+
 void ExportWorker::interruptRunning() {
     RunningExports& exports = runningExports();
     std::vector<std::shared_ptr<ExportWorker>> stopped;
@@ -186,23 +203,13 @@ void ExportWorker::interruptRunning() {
             stopped.push_back(worker->shared_from_this());
         }
     }
+    // A stopped worker drops its open file and ends soon; the interface thread keeps serving
+    // it meanwhile, as it may wait for a hand-over. A run that has just ended may still have its
+    // last hand-over queued: it is delivered too.
+    waitForRunsToLetGo();
     if (stopped.empty()) {
         return;
     }
-    // A stopped worker drops its open file and ends soon; the interface thread keeps serving
-    // it meanwhile, as it may wait for a hand-over.
-    const QDeadlineTimer deadline(kInterruptWaitMs);
-    while (!deadline.hasExpired()) {
-        {
-            std::lock_guard guard(exports.lock);
-            if (exports.workers.empty()) {
-                break;
-            }
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    // The screens the workers let go of are released while their views still stand.
-    QCoreApplication::processEvents();
     // What a worker still writes goes now, and no file is begun any more.
     QStringList removed = UnfinishedFiles::abandonAll();
     for (const auto& worker : stopped) {

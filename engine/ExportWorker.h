@@ -21,10 +21,10 @@ class MessagePdfRenderer;
 // the output check, the log lines and the delivery or failure hand-over). Results reach the
 // observer on the interface thread through the main queue, never a widget from the worker.
 //
-// Threads: start(), isRunning() and interruptRunning() on the interface thread; the accessors
-// below on the worker thread, by the run. The worker draws on members of its own; what a run
-// leaves reaches the screen through ExportObserver::exportResulted, never by reading the
-// renderer.
+// Threads: start(), isRunning(), interruptRunning() and waitForRunsToLetGo() on the interface
+// thread; the accessors below on the worker thread, by the run. The worker draws on members of
+// its own; what a run leaves reaches the screen through ExportObserver::exportResulted, never by
+// reading the renderer.
 class ExportWorker : public std::enable_shared_from_this<ExportWorker> {
 public:
     ExportWorker();
@@ -43,6 +43,10 @@ public:
     // the log says the run was interrupted. Returns once the workers are done (or after a few
     // seconds), serving the interface thread meanwhile.
     static void interruptRunning();
+    // Serves the interface thread until no worker runs (a few seconds at most), then delivers
+    // their last hand-overs, so that every observer a worker let go of is gone before this
+    // returns. For the last moments before the application object goes.
+    static void waitForRunsToLetGo();
 
     // --- For the runs, on the worker thread ---
     const ExportSettings& settings() const { return settings_; }

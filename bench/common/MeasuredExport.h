@@ -2,6 +2,7 @@
 
 #include "bench/common/BenchProcess.h"
 #include "engine/ExportObserver.h"
+#include "engine/ExportWorker.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UserInput.h"
@@ -77,6 +78,9 @@ public:
         loop_ = nullptr;
         processCpuSeconds = BenchProcess::processCpuSeconds() - process;
         interfaceCpuSeconds = BenchProcess::threadCpuSeconds() - interface;
+        // The worker lets go of the screen in a hand-over of its own after the sheet's; left
+        // queued, it would destroy the screen's views after the application object.
+        ExportWorker::waitForRunsToLetGo();
         return true;
     }
 
