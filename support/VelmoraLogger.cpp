@@ -8,6 +8,7 @@
 #include <QFile>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -259,21 +260,32 @@ QString formatEntry(const QString& message, LogSeverity severity) {
     return entry;
 }
 
-// Holds the entry back for the file at path. Call with the log lock held.
-void holdLocked(const QString& entry, const QString& path) {
-    if (!pendingPath().isEmpty() && pendingPath() != path) {
-        flushLocked();
-    }
+// The bytes the entry adds to the file: the session marker first when it is due (it is due only
+// once, even when the entry is lost), nothing for an entry that is not ASCII. Call with the log
+// lock held.
+std::optional<QByteArray> additionFor(const QString& entry) {
     QByteArray addition;
     if (!alreadyInitialized) {
         addition += "\n=== NEW SESSION ===";
         alreadyInitialized = true;
     }
     if (!isAscii(entry)) {
-        return;
+        return std::nullopt;
     }
     addition += entry.toLatin1();
-    pending() += addition;
+    return addition;
+}
+
+// Holds the entry back for the file at path. Call with the log lock held.
+void holdLocked(const QString& entry, const QString& path) {
+    if (!pendingPath().isEmpty() && pendingPath() != path) {
+        flushLocked();
+    }
+    const std::optional<QByteArray> addition = additionFor(entry);
+    if (!addition) {
+        return;
+    }
+    pending() += *addition;
     pendingPath() = path;
     if (pending().size() >= kPendingLimit) {
         flushLocked();
@@ -303,13 +315,7 @@ void writeEntry(const QString& entry) {
     // and reaches the file with them. The interface thread logs every progress step of a run,
     // which otherwise cost the run's buffer a write (and the file a check) each time.
     if (!pending().isEmpty() && pendingPath() == path) {
-        if (!isAscii(entry)) {
-            return;
-        }
-        pending() += entry.toLatin1();
-        if (pending().size() >= kPendingLimit) {
-            flushLocked();
-        }
+        holdLocked(entry, path);
         return;
     }
     flushLocked();
@@ -318,17 +324,10 @@ void writeEntry(const QString& entry) {
     // the file's length (a list of thousands of conversations logs a few lines each).
     LogFileStamp& stamp = lastWritten();
     if (stamp.valid && stamp.path == path && stampOf(path) == stamp) {
-        QByteArray addition;
-        if (!alreadyInitialized) {
-            addition += "\n=== NEW SESSION ===";
-            alreadyInitialized = true;
-        }
-        if (!isAscii(entry)) {
-            return;
-        }
-        addition += entry.toLatin1();
         // One write in append mode, so a reader sees the file before or after the entry.
-        stamp = appendToKnownFile(stamp, addition);
+        if (const std::optional<QByteArray> addition = additionFor(entry)) {
+            stamp = appendToKnownFile(stamp, *addition);
+        }
         return;
     }
     closeLogFile();
