@@ -2,8 +2,6 @@
 
 #include "support/VelmoraLogger.h"
 
-#include <algorithm>
-
 void ConversationListModel::clearForLoad() {
     PagedSelectionModel::clearForLoad();
     GIDs_.clear();

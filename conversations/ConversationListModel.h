@@ -31,8 +31,6 @@ public:
     void setLists(const ConversationLoader::Lists& lists);
 
     int numberOfRowsInSection(int section) const;
-    // Whether the row shows a conversation (and can be ticked).
-    bool isConversationRow(int section, int row) const { return !rowAt(section, row).blank; }
 
     // The thread counter's two numbers and its text "Threads %d of %d".
     std::int64_t shownThreads() const;

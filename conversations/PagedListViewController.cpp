@@ -176,11 +176,6 @@ void PagedListViewController::presentPreviousThreads() {
     updateIndicator();
 }
 
-QString PagedListViewController::tappedKey(const TableViewCell&,
-                                           const PagedSelectionModel::Row& row) const {
-    return row.key;
-}
-
 void PagedListViewController::didSelectRowAtIndexPath(TableView* tableView,
                                                       const IndexPath& indexPath) {
     tableView->deselectRowAtIndexPath(indexPath, false);
@@ -197,7 +192,7 @@ void PagedListViewController::didSelectRowAtIndexPath(TableView* tableView,
     if (!cell) {
         return;
     }
-    const QString key = tappedKey(*cell, row);
+    const QString key = row.key;
     // Only the tapped cell changes; the table is not reloaded.
     if (cell->accessoryType() == TableViewCellAccessoryType::None) {
         cell->setAccessoryType(TableViewCellAccessoryType::Checkmark);

@@ -74,8 +74,6 @@ protected:
     };
 
     virtual PagedSelectionModel& listModel() = 0;
-    // The key a tap on a conversation row ticks or unticks.
-    virtual QString tappedKey(const TableViewCell& cell, const PagedSelectionModel::Row& row) const;
 
     // Each piece is made only while its member is empty; an existing one is added again.
     void buildTitleBar(View& root, double width, const TitleBarLook& look);

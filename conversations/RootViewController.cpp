@@ -177,11 +177,6 @@ RootViewController::cellForRowAtIndexPath(TableView* tableView, const IndexPath&
     return cell;
 }
 
-QString RootViewController::tappedKey(const TableViewCell& cell,
-                                      const PagedSelectionModel::Row&) const {
-    return cell.detailTextLabel()->text();
-}
-
 void RootViewController::addSMSSelection(const QString& address) {
     model_.addSMSSelection(address);
 }

@@ -74,9 +74,6 @@ public:
 
 protected:
     PagedSelectionModel& listModel() override { return model_; }
-    // The tapped cell's second line: the address it shows.
-    QString tappedKey(const TableViewCell& cell,
-                      const PagedSelectionModel::Row& row) const override;
 
 private:
     void showRefusalAlert(const QString& title, const QString& message, const QString& button);

@@ -244,6 +244,13 @@ void ExportWorker::report(const QString& text) {
     post([text](ExportObserver& observer) { observer.exportReported(text); });
 }
 
+QString ExportWorker::sheetTitle(qint64 messages) {
+    return QStringLiteral("%1 %2 %3")
+        .arg(translation(QStringLiteral("INFO2")))
+        .arg(messages)
+        .arg(translation(QStringLiteral("INFO3")));
+}
+
 QString ExportWorker::sendingText(qint64 messages) {
     return QStringLiteral("You are going to send %1 messages, please wait while I generate the "
                           "PDF...")
@@ -313,10 +320,7 @@ void ExportWorker::finish(const ExportJob::Outcome& outcome, bool sheetFromGener
     VelmoraLogger::log(filesLine(renderer_->generatedPDFs(), settings_.zipCompress),
                        Severity::Info);
 
-    const QString title = QStringLiteral("%1 %2 %3")
-                              .arg(translation(QStringLiteral("INFO2")))
-                              .arg(messages)
-                              .arg(translation(QStringLiteral("INFO3")));
+    const QString title = sheetTitle(messages);
     post([messages, title, sheetFromGenerateButton,
           zip = settings_.zipCompress](ExportObserver& observer) {
         observer.exportDelivered(messages, title, sheetFromGenerateButton, zip);

@@ -57,6 +57,8 @@ public:
     void beginZipPacking();
     // The report text, handed to the interface thread.
     void report(const QString& text);
+    // The delivery sheet's title, for the first sheet and a re-shown one alike.
+    static QString sheetTitle(qint64 messages);
     // The text of the report before the files are delivered.
     static QString sendingText(qint64 messages);
     // The log line that ends a run: which files were written, and where.

@@ -3,6 +3,7 @@
 #include "export/DropboxViewController.h"
 #include "export/ExportDeliveryHost.h"
 #include "engine/ExportFileNames.h"
+#include "engine/ExportWorker.h"
 #include "export/UploadScreenHolder.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/PlatformSettings.h"
@@ -30,14 +31,6 @@ QString translation(const char* key) {
 
 QString exceptionText(const std::exception& e) {
     return QString::fromLocal8Bit(e.what());
-}
-
-// The delivery sheet's title, for the first sheet and the re-shown one alike.
-QString sheetTitle(qint64 total) {
-    return QStringLiteral("%1 %2 %3")
-        .arg(translation("INFO2"))
-        .arg(total)
-        .arg(translation("INFO3"));
 }
 } // namespace
 
@@ -90,9 +83,9 @@ void ExportDelivery::presentUpload() {
 }
 
 void ExportDelivery::warningDismissed() {
-    auto sheet = std::make_shared<ActionSheet>(sheetTitle(host_.exportedMessages()), host_.sheetDelegate(),
-                                               translation("Cancel"), translation("OPENWITH"),
-                                               QStringList{QStringLiteral("E-Mail")});
+    auto sheet = std::make_shared<ActionSheet>(
+        ExportWorker::sheetTitle(host_.exportedMessages()), host_.sheetDelegate(),
+        translation("Cancel"), translation("OPENWITH"), QStringList{QStringLiteral("E-Mail")});
     sheet->showFromRect(QRectF(), host_.deliveryScreen().view().get(), true);
 }
 

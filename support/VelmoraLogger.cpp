@@ -311,13 +311,7 @@ void writeEntry(const QString& entry) {
     const QString path = VelmoraLogger::logFilePath();
 
     std::lock_guard guard(logLock());
-    // Another thread's held-back entries for the same file: this one goes after them, in order,
-    // and reaches the file with them. The interface thread logs every progress step of a run,
-    // which otherwise cost the run's buffer a write (and the file a check) each time.
-    if (!pending().isEmpty() && pendingPath() == path) {
-        holdLocked(entry, path);
-        return;
-    }
+    // Entries another thread held back meanwhile go first, in order.
     flushLocked();
     // The file as this process last wrote it needs no reading back: the entry is appended in one
     // write. Rereading and rewriting the whole file for every entry made logging quadratic in

@@ -11,7 +11,6 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 // An export screen that records the worker's CPU and wall time for the run (measured on the
@@ -27,7 +26,6 @@ public:
         workerWallSeconds = cost.wallSeconds;
         progressWaitSeconds = cost.progressWaitSeconds;
         progressWaits = cost.progressWaits;
-        done = true;
         ended_ = true;
         if (loop_ != nullptr) {
             loop_->quit();
@@ -48,12 +46,12 @@ public:
     // The line on the progress hand-overs: what the worker waited in all, next to what the
     // interface thread spent running the steps it waited for.
     void printProgressHandshake() const {
-        const double waits = std::max<double>(1.0, double(progressWaits.load()));
+        const double waits = std::max<double>(1.0, double(progressWaits));
         const double steps = std::max(1.0, double(steps_));
         std::printf("progress hand-overs         %lld, worker blocked %.3f s (%.0f us each); "
                     "interface step %.0f us CPU, %.0f us wall each\n",
-                    static_cast<long long>(progressWaits.load()), progressWaitSeconds.load(),
-                    1e6 * progressWaitSeconds.load() / waits, 1e6 * stepCpuSeconds_ / steps,
+                    progressWaits, progressWaitSeconds,
+                    1e6 * progressWaitSeconds / waits, 1e6 * stepCpuSeconds_ / steps,
                     1e6 * stepWallSeconds_ / steps);
     }
 
@@ -84,11 +82,10 @@ public:
         return true;
     }
 
-    std::atomic<double> workerCpuSeconds = 0;
-    std::atomic<double> workerWallSeconds = 0;
-    std::atomic<bool> done = false;
-    std::atomic<double> progressWaitSeconds = 0;
-    std::atomic<long long> progressWaits = 0;
+    double workerCpuSeconds = 0;
+    double workerWallSeconds = 0;
+    double progressWaitSeconds = 0;
+    long long progressWaits = 0;
     // From the tap to the sheet: every thread's CPU, and the interface thread's alone.
     double processCpuSeconds = 0;
     double interfaceCpuSeconds = 0;

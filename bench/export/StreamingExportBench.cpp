@@ -15,8 +15,6 @@
 // bench_streaming_export --build-hostile DIR   builds that sandbox (then --run 4 DIR)
 #include "bench/common/BenchProcess.h"
 #include "bench/common/MeasuredExport.h"
-#include "export/FasterMessagesViewController.h"
-#include "engine/ZipArchiveWriter.h"
 #include "engine/ZipArchiveWriter.h"
 #include "export/FasterMessagesViewController.h"
 #include "platform/foundation/MemoryAllocator.h"

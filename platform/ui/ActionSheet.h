@@ -9,7 +9,6 @@
 #include <vector>
 
 class ActionSheetDelegate;
-class Button;
 class Label;
 
 // A choice of actions drawn inside the key window. Button indices: the destructive button

@@ -9,7 +9,6 @@
 #include <vector>
 
 class AlertViewDelegate;
-class Button;
 class Label;
 
 // A modal alert drawn inside the key window: title, message and buttons (the cancel button has
